@@ -1,0 +1,34 @@
+// A function item with a body, as the async test attribute receives it.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "host/syntax_error.h"
+#include "host/token.h"
+#include "syntax/syntax.h"
+
+namespace velmora {
+
+struct FunctionItem {
+  TokenStream outer_attributes;  // `#[…]` in order, doc comments as `#[doc = …]`
+  TokenStream visibility;        // empty, `pub`, `pub(crate)`, `pub(in a::b)` …
+  // Qualifiers through the where clause, as written: `const async unsafe
+  // extern "C" fn name<…>(…) -> T where …`.
+  TokenStream signature;
+  // Index in `signature` of the `async` keyword, when there is one.
+  std::optional<size_t> async_index;
+  Span fn_span;     // the `fn` keyword
+  Group body;       // the braces as written (span, and the original contents)
+  BlockContents contents;  // inner attributes and statements of the body
+};
+
+// The whole stream as one function item with a body; leftover tokens and
+// any other item are errors.
+Result<FunctionItem> parse_function_item(const TokenStream& item);
+
+// Attributes, visibility, signature, then a brace group at the body's span
+// holding `body_tokens`.
+TokenStream function_tokens(const FunctionItem& f, TokenStream body_tokens);
+
+}  // namespace velmora

@@ -23,6 +23,8 @@
 #include <concepts>
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 #include <vector>

@@ -171,20 +171,26 @@ fn fuse_forwards_pending_and_can_be_refilled_in_place() {
     assert_eq!(polls.get(), 2);
 }
 
+/// Asks `f` itself, so the impl for the wrapper type (`&mut F`, `Pin<P>`) is
+/// the one that answers.
+fn terminated<F: FusedFuture>(f: F) -> bool {
+    f.is_terminated()
+}
+
 #[test]
 fn fused_future_through_mut_ref_and_pin_reports_the_target() {
     let mut cx = noop_cx();
     let mut fused = ready('x').fuse();
-    assert!(!(&mut fused).is_terminated());
-    assert!(!Pin::new(&mut fused).is_terminated());
+    assert!(!terminated(&mut fused));
+    assert!(!terminated(Pin::new(&mut fused)));
     assert_eq!(Pin::new(&mut fused).poll(&mut cx), Poll::Ready('x'));
-    assert!((&mut fused).is_terminated());
-    assert!(Pin::new(&mut fused).is_terminated());
+    assert!(terminated(&mut fused));
+    assert!(terminated(Pin::new(&mut fused)));
 
     let mut boxed = Box::pin(ready(1).fuse());
-    assert!(!boxed.is_terminated());
+    assert!(!terminated(boxed.as_mut()));
     assert_eq!(boxed.poll_unpin(&mut cx), Poll::Ready(1));
-    assert!(boxed.is_terminated());
+    assert!(terminated(&mut boxed));
 }
 
 #[test]

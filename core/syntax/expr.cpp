@@ -1,0 +1,291 @@
+// Expressions: the binary-operator table, the precedence-climbing loop, the
+// unary prefixes and the postfix chain (`?`, `.field`, `.method()`, `.await`,
+// calls, indexing). Primary expressions live in expr_atom.cpp, control flow
+// in expr_control.cpp.
+//
+//     a + b * c as u8 , rest
+//     ^^^^^^^^^^^^^^^ one expression; the cursor is left at `,`
+#include <string>
+
+#include "syntax/expr_internal.h"
+#include "syntax/path.h"
+
+namespace velmora::expr {
+namespace {
+
+struct BinaryOp {
+  std::string_view text;  // punctuation, or the keyword `as`
+  Prec prec;
+};
+
+// Every binary operator, weakest first.
+constexpr BinaryOp kBinaryOps[] = {
+    {"=", Prec::Assign},   {"+=", Prec::Assign},  {"-=", Prec::Assign},   {"*=", Prec::Assign},
+    {"/=", Prec::Assign},  {"%=", Prec::Assign},  {"^=", Prec::Assign},   {"&=", Prec::Assign},
+    {"|=", Prec::Assign},  {"<<=", Prec::Assign}, {">>=", Prec::Assign},  {"..", Prec::Range},
+    {"..=", Prec::Range},  {"||", Prec::Or},      {"&&", Prec::And},      {"==", Prec::Compare},
+    {"!=", Prec::Compare}, {"<", Prec::Compare},  {">", Prec::Compare},   {"<=", Prec::Compare},
+    {">=", Prec::Compare}, {"|", Prec::BitOr},    {"^", Prec::BitXor},    {"&", Prec::BitAnd},
+    {"<<", Prec::Shift},   {">>", Prec::Shift},   {"+", Prec::Sum},       {"-", Prec::Sum},
+    {"*", Prec::Product},  {"/", Prec::Product},  {"%", Prec::Product},   {"as", Prec::Cast},
+};
+
+Prec next_level(Prec p) { return static_cast<Prec>(static_cast<uint8_t>(p) + 1); }
+
+// The binary operator at the cursor: the longest entry spelled there, unless
+// the punctuation goes on into a token that is no binary operator (`=>`,
+// `->`, `...`).
+const BinaryOp* peek_binary_op(const ParseInput& in) {
+  if (in.peek_ident("as")) return &kBinaryOps[std::size(kBinaryOps) - 1];
+  const BinaryOp* best = nullptr;
+  for (const BinaryOp& op : kBinaryOps) {
+    if (op.text == "as" || !in.peek_punct(op.text)) continue;
+    if (!best || op.text.size() > best->text.size()) best = &op;
+  }
+  if (!best) return nullptr;
+  if ((best->text == "=" && in.peek_punct("=>")) || (best->text == "-" && in.peek_punct("->")) ||
+      (best->text == ".." && in.peek_punct("..."))) {
+    return nullptr;
+  }
+  return best;
+}
+
+void skip(ParseInput& in, size_t n) {
+  for (size_t i = 0; i < n; ++i) in.advance();
+}
+
+// After a failed cast type: rustc reads `x as u8 < y` as `u8<y…` and says so.
+SyntaxError cast_generics_error(ParseInput in, SyntaxError type_error) {
+  std::string path;
+  for (;;) {
+    if (in.peek_punct("::")) {
+      path += "::";
+      skip(in, 2);
+      continue;
+    }
+    const TokenTree* t = in.peek();
+    if (!t || !t->ident() || (path.size() && path.back() != ':')) break;
+    path += t->ident()->text;
+    in.advance();
+  }
+  if (path.empty() || path.back() == ':') return type_error;
+  if (in.peek_punct("<<") && !in.peek_punct("<<=")) {
+    return in.error("`<<` is interpreted as a start of generic arguments for `" + path +
+                    "`, not a shift");
+  }
+  if (in.peek_punct_exact("<")) {
+    return in.error("`<` is interpreted as a start of generic arguments for `" + path +
+                    "`, not a comparison");
+  }
+  return type_error;
+}
+
+Status parse_cast_type(ParseInput& in) {
+  const ParseInput start = in;
+  Status type = recognise_type(in, /*allow_plus=*/false);
+  if (type.ok()) return type;
+  return cast_generics_error(start, std::move(type).error());
+}
+
+// After `..` or `..=`: the end, when one can start here.
+Status parse_range_end(ParseInput& in, bool inclusive, Context ctx) {
+  if (starts_expression(in, ctx)) {
+    VM_CHECK(parse_expr(in, next_level(Prec::Range), ctx.operand()));
+    return success();
+  }
+  if (inclusive) return in.error("inclusive range with no end");
+  return success();
+}
+
+// A comma-separated list of expressions to the end of a group.
+Status parse_expr_list(ParseInput inside) {
+  while (!inside.is_empty()) {
+    VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
+    if (inside.is_empty()) break;
+    VM_CHECK(inside.expect_punct(","));
+  }
+  return success();
+}
+
+// `x.0`, or `x.0.1`, which the lexer hands over as the literal `0.1`.
+bool is_tuple_index(std::string_view text) {
+  size_t dot = text.find('.');
+  std::string_view first = text.substr(0, dot);
+  std::string_view second = dot == std::string_view::npos ? "0" : text.substr(dot + 1);
+  auto digits = [](std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s) {
+      if (c < '0' || c > '9') return false;
+    }
+    return true;
+  };
+  return digits(first) && digits(second);
+}
+
+// What follows a `.`: `await`, a field, a method (maybe with turbofish), or
+// a tuple index.
+Status parse_member(ParseInput& in) {
+  const TokenTree* t = in.peek();
+  if (t && (t->is_ident("await") || is_plain_ident(t))) {
+    bool is_await = t->is_ident("await");
+    in.advance();
+    if (!is_await && in.peek_punct("::")) {
+      skip(in, 2);
+      VM_CHECK(parse_generic_args(in));
+      if (!in.peek_group(Delimiter::Parenthesis)) {
+        return in.error("field expressions cannot have generic arguments");
+      }
+    }
+    return success();
+  }
+  if (t && t->literal() && is_tuple_index(t->literal()->text)) {
+    in.advance();
+    return success();
+  }
+  return in.error("expected identifier or integer");
+}
+
+bool peek_dot(const ParseInput& in) { return in.peek_punct(".") && !in.peek_punct(".."); }
+
+// An atom and its postfix chain.
+Result<Form> parse_postfix(ParseInput& in, Context ctx) {
+  VM_TRY(Form form, parse_atom(in, ctx));
+  for (;;) {
+    if (in.peek_punct("?")) {
+      in.advance();
+    } else if (peek_dot(in)) {
+      in.advance();
+      VM_CHECK(parse_member(in));
+    } else if (ends_early(form, ctx.boundary)) {
+      break;
+    } else if (in.peek_group(Delimiter::Parenthesis)) {
+      VM_CHECK(parse_expr_list(in.enter_group()));
+      in.advance();
+    } else if (in.peek_group(Delimiter::Bracket)) {
+      ParseInput inside = in.enter_group();
+      VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
+      if (!inside.is_empty()) return inside.error("unexpected token");
+      in.advance();
+    } else {
+      break;
+    }
+    form = Form::Other;
+  }
+  return form;
+}
+
+// Prefix operators (iterated, not recursed), then the postfix chain.
+Result<Form> parse_unary(ParseInput& in, Context ctx) {
+  bool prefixed = false;
+  for (;;) {
+    VM_CHECK(parse_outer_attributes(in));
+    if ((in.peek_punct("-") && !in.peek_punct("->")) || in.peek_punct("*") ||
+        (in.peek_punct("!") && !in.peek_punct("!="))) {
+      in.advance();
+    } else if (in.peek_punct("&")) {
+      skip(in, in.peek_punct("&&") ? 2 : 1);
+      if (in.peek_ident("raw") && (in.peek_ident("const", 1) || in.peek_ident("mut", 1))) {
+        skip(in, 2);
+      } else {
+        in.eat_ident("mut");
+      }
+    } else {
+      break;
+    }
+    prefixed = true;
+  }
+  VM_TRY(Form form, parse_postfix(in, ctx));
+  return prefixed ? Form::Other : form;
+}
+
+}  // namespace
+
+bool ends_early(Form form, Boundary boundary) {
+  switch (boundary) {
+    case Boundary::None:
+      return false;
+    case Boundary::Arm:
+      return form == Form::Block || form == Form::BlockLike;
+    case Boundary::Statement:
+      return form == Form::Block || form == Form::BlockLike || form == Form::BraceMacro;
+  }
+  return false;
+}
+
+ExprKind kind_of(Form form) {
+  switch (form) {
+    case Form::Path:
+      return ExprKind::Path;
+    case Form::Block:
+      return ExprKind::Block;
+    case Form::BlockLike:
+    case Form::AsyncBlock:
+      return ExprKind::BlockLike;
+    case Form::BraceMacro:
+    case Form::Other:
+      return ExprKind::Other;
+  }
+  return ExprKind::Other;
+}
+
+Status parse_prefix_range(ParseInput& in, Context ctx) {
+  bool inclusive = in.peek_punct("..=");
+  skip(in, inclusive ? 3 : 2);
+  return parse_range_end(in, inclusive, ctx);
+}
+
+// The climbing loop. Left-associative operators loop at the caller's level
+// and parse their right operand one level up; assignments do the same, which
+// accepts exactly what right association accepts, without recursing once per
+// `=` of a long chain.
+Result<Form> parse_expr(ParseInput& in, Prec min, Context ctx) {
+  DepthGuard guard(in);
+  if (!guard) return in.error("expression is nested too deeply");
+  if (in.peek_punct("..") && !in.peek_punct("...")) {
+    // Like rustc, a range without a start is not an operand of anything after it.
+    VM_CHECK(parse_prefix_range(in, ctx));
+    return Form::Other;
+  }
+  VM_TRY(Form form, parse_unary(in, ctx));
+  if (ends_early(form, ctx.boundary)) return form;
+  bool after_comparison = false;
+  while (const BinaryOp* op = peek_binary_op(in)) {
+    if (op->prec < min) break;
+    if (op->prec == Prec::Compare && after_comparison) {
+      return in.error("comparison operators cannot be chained");
+    }
+    after_comparison = op->prec == Prec::Compare;
+    skip(in, op->text == "as" ? 1 : op->text.size());
+    form = Form::Other;
+    if (op->prec == Prec::Range) {
+      VM_CHECK(parse_range_end(in, op->text == "..=", ctx));
+      break;  // `a..b..c` is not one range
+    }
+    if (op->prec == Prec::Cast) {
+      VM_CHECK(parse_cast_type(in));
+      continue;
+    }
+    Context rhs = ctx.operand();
+    rhs.allow_let = ctx.allow_let && (op->prec == Prec::And || op->prec == Prec::Or);
+    VM_CHECK(parse_expr(in, next_level(op->prec), rhs));
+  }
+  return form;
+}
+
+}  // namespace velmora::expr
+
+namespace velmora {
+
+namespace {
+Result<Expression> parse_top(ParseInput& in, expr::Boundary boundary) {
+  const TokenTree* mark = in.position();
+  VM_TRY(expr::Form form, expr::parse_expr(in, expr::Prec::Lowest, {false, false, boundary}));
+  return Expression{in.since(mark), expr::kind_of(form)};
+}
+}  // namespace
+
+Result<Expression> parse_expression(ParseInput& in) { return parse_top(in, expr::Boundary::None); }
+
+Result<Expression> parse_arm_body(ParseInput& in) { return parse_top(in, expr::Boundary::Arm); }
+
+}  // namespace velmora

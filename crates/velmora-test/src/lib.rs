@@ -12,6 +12,7 @@
 //!     let v = velmora::future::ready(42).await;
 //!     assert_eq!(v, 42);
 //! }
+//! # fn main() {}
 //! ```
 //!
 //! The attribute takes no arguments, and other attributes such as

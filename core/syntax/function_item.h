@@ -6,6 +6,7 @@
 
 #include "host/syntax_error.h"
 #include "host/token.h"
+#include "syntax/parse_input.h"
 #include "syntax/syntax.h"
 
 namespace velmora {
@@ -22,6 +23,19 @@ struct FunctionItem {
   Group body;       // the braces as written (span, and the original contents)
   BlockContents contents;  // inner attributes and statements of the body
 };
+
+// What the expanders need to know about a signature that
+// `parse_function_signature` consumed.
+struct FunctionSignature {
+  // Position of `async` among the signature's tokens, when there is one.
+  std::optional<size_t> async_index;
+  Span fn_span;  // the `fn` keyword
+};
+
+// Qualifiers (`const async unsafe safe extern "abi"`, in that order), `fn`,
+// name, generics, parameters, return type and where clause; the cursor is
+// left at the body (or the `;` of a declaration).
+Result<FunctionSignature> parse_function_signature(ParseInput& in);
 
 // The whole stream as one function item with a body; leftover tokens and
 // any other item are errors.

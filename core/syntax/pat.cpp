@@ -1,0 +1,293 @@
+// Patterns.
+//
+//     | Some(ref mut x @ 1..=5) | S { a, b: [first, .., last], .. } | &&(-1, _)
+//     ^ leading `|`, then alternatives, each a pattern without top-level `|`
+//
+// An identifier is a binding unless what follows makes it a path: `::`,
+// `(`, `{`, `!` (a macro) or a range operator (`A..=B` has path bounds).
+#include "syntax/path.h"
+
+namespace velmora {
+
+namespace {
+
+bool peek_alternative_bar(const ParseInput& in) {
+  // `|` alone: `||` and `|=` are other operators.
+  return in.peek_punct_exact("|");
+}
+
+bool peek_range_operator(const ParseInput& in) {
+  return in.peek_punct("..=") || in.peek_punct("...") || in.peek_punct("..");
+}
+
+bool peek_numeric_literal(const ParseInput& in, size_t n = 0) {
+  const TokenTree* t = in.peek(n);
+  const Literal* lit = t ? t->literal() : nullptr;
+  return lit && !lit->text.empty() && lit->text[0] >= '0' && lit->text[0] <= '9';
+}
+
+// What may stand after `..` as the end of a range: a literal, `-` and a
+// number, a path.
+bool peek_range_end(const ParseInput& in) {
+  const TokenTree* t = in.peek();
+  if (!t) return false;
+  if (t->literal()) return true;
+  if (t->is_punct('-')) return peek_numeric_literal(in, 1);
+  return peek_path_start(in);
+}
+
+Status parse_range_bound(ParseInput& in) {
+  const TokenTree* t = in.peek();
+  if (t && t->literal()) {
+    in.advance();
+    return success();
+  }
+  if (t && t->is_punct('-')) {
+    if (!peek_numeric_literal(in, 1)) return in.error("expected a pattern range bound");
+    in.advance();
+    in.advance();
+    return success();
+  }
+  if (t && t->is_ident("const") && in.peek_group(Delimiter::Brace, 1)) {
+    return in.error("const blocks cannot be used as patterns");
+  }
+  if (peek_path_start(in)) return parse_path(in, PathStyle::Expression);
+  return in.error("expected a pattern range bound");
+}
+
+// After a range start: `..=b`, `...b`, `..b` or `..`.
+Status parse_range_rest(ParseInput& in) {
+  if (in.peek_punct("..=") || in.peek_punct("...")) {
+    const bool inclusive = in.peek_punct("..=");
+    ParseInput at_operator = in;
+    in.advance();
+    in.advance();
+    in.advance();
+    if (!peek_range_end(in)) {
+      return inclusive ? at_operator.error("inclusive range with no end")
+                       : in.error("expected a pattern range bound");
+    }
+    return parse_range_bound(in);
+  }
+  in.advance();
+  in.advance();
+  if (peek_range_end(in)) return parse_range_bound(in);
+  return success();
+}
+
+// A comma-separated list of patterns, each with alternatives, to the end
+// of the group: the elements of a tuple, a slice or a tuple struct.
+Status parse_element_list(ParseInput& inside) {
+  while (!inside.is_empty()) {
+    VM_CHECK(recognise_pattern(inside, true));
+    if (inside.is_empty()) break;
+    VM_CHECK(inside.expect_punct(","));
+  }
+  return success();
+}
+
+Status parse_group_elements(ParseInput& in) {
+  ParseInput inside = in.enter_group();
+  in.advance();
+  return parse_element_list(inside);
+}
+
+// `ref`? `mut`? name, as a binding or a shorthand field.
+Status parse_binding_name(ParseInput& in) {
+  const TokenTree* t = in.peek();
+  if (is_plain_ident(t)) {
+    in.advance();
+    return success();
+  }
+  const Ident* id = t ? t->ident() : nullptr;
+  if (id && id->text != "_") return in.error("expected identifier, found keyword `" + id->text + "`");
+  return in.error("expected identifier");
+}
+
+// The fields of a struct pattern: `a`, `ref mut b`, `c: pat`, `0: pat`,
+// attributes on each, and a final `..`.
+Status parse_struct_fields(ParseInput& in) {
+  ParseInput inside = in.enter_group();
+  in.advance();
+  while (!inside.is_empty()) {
+    VM_CHECK(parse_outer_attributes(inside));
+    if (inside.peek_punct_exact("..")) {
+      inside.advance();
+      inside.advance();
+      if (!inside.is_empty()) return inside.error("expected `}`");
+      break;
+    }
+    const TokenTree* t = inside.peek();
+    const bool named = t && (t->ident() || peek_numeric_literal(inside));
+    if (named && inside.peek_punct_exact(":", 1)) {
+      if (t->ident()) VM_CHECK(parse_binding_name(inside));
+      else inside.advance();
+      inside.advance();
+      VM_CHECK(recognise_pattern(inside, true));
+    } else {
+      inside.eat_ident("box");
+      inside.eat_ident("ref");
+      inside.eat_ident("mut");
+      VM_CHECK(parse_binding_name(inside));
+    }
+    if (inside.is_empty()) break;
+    VM_CHECK(inside.expect_punct(","));
+  }
+  return success();
+}
+
+// A range directly after `&` is ambiguous: `&1..=2` could mean `&(1..=2)`.
+SyntaxError ambiguous_range(const ParseInput& at_start) {
+  return at_start.error("the range pattern here has ambiguous interpretation");
+}
+
+// A path, then what the path begins: a tuple struct, a struct, a macro, a
+// range, or the path alone.
+Status parse_path_pattern(ParseInput& in, bool allow_range) {
+  const ParseInput at_start = in;
+  VM_CHECK(parse_path(in, PathStyle::Expression));
+  if (in.peek_group(Delimiter::Parenthesis)) return parse_group_elements(in);
+  if (in.peek_group(Delimiter::Brace)) return parse_struct_fields(in);
+  if (in.peek_punct_exact("!") && in.peek(1) && in.peek(1)->group()) {
+    in.advance();
+    in.advance();
+    return success();
+  }
+  if (peek_range_operator(in)) {
+    if (!allow_range) return ambiguous_range(at_start);
+    return parse_range_rest(in);
+  }
+  return success();
+}
+
+// An identifier pattern: binding mode, name, and an `@` subpattern.
+Status parse_binding(ParseInput& in) {
+  const bool by_ref = in.eat_ident("ref");
+  const bool by_mut = in.eat_ident("mut");
+  if ((by_ref || by_mut) && !is_plain_ident(in.peek())) {
+    if (by_mut && !by_ref) return in.error("`mut` must be followed by a named binding");
+    return parse_binding_name(in);
+  }
+  in.advance();
+  if (in.peek_punct_exact("@")) {
+    in.advance();
+    return recognise_pattern(in, false);
+  }
+  return success();
+}
+
+bool peek_binding(const ParseInput& in) {
+  const TokenTree* t = in.peek();
+  if (t->is_ident("ref") || t->is_ident("mut")) return true;
+  if (!is_plain_ident(t)) return false;
+  if (in.peek_punct("::", 1) || in.peek_group(Delimiter::Parenthesis, 1) ||
+      in.peek_group(Delimiter::Brace, 1)) {
+    return false;
+  }
+  if (in.peek_punct_exact("!", 1) && in.peek(2) && in.peek(2)->group()) return false;
+  ParseInput after = in;
+  after.advance();
+  return !peek_range_operator(after);
+}
+
+// `allow_range` is false right after `&`.
+Status parse_pattern_rule(ParseInput& in, bool allow_range = true) {
+  DepthGuard guard(in);
+  if (!guard) return in.error("pattern is nested too deeply");
+  const TokenTree* t = in.peek();
+  if (!t) return in.error("expected a pattern");
+
+  if (const Group* g = t->group()) {
+    switch (g->delimiter) {
+      case Delimiter::Parenthesis:
+      case Delimiter::Bracket:
+        return parse_group_elements(in);
+      case Delimiter::None: {
+        // A pattern that a `macro_rules!` matcher captured arrives wrapped.
+        ParseInput inside = in.enter_group();
+        in.advance();
+        VM_CHECK(recognise_pattern(inside, true));
+        if (!inside.is_empty()) return inside.error("unexpected token");
+        return success();
+      }
+      case Delimiter::Brace:
+        return in.error("expected a pattern");
+    }
+  }
+  if (t->literal() || (t->is_punct('-') && peek_numeric_literal(in, 1))) {
+    const ParseInput at_start = in;
+    if (t->is_punct('-')) in.advance();
+    in.advance();
+    if (peek_range_operator(in)) {
+      if (!allow_range) return ambiguous_range(at_start);
+      return parse_range_rest(in);
+    }
+    return success();
+  }
+  if (t->is_punct('&')) {
+    in.advance();
+    in.eat_ident("mut");
+    return parse_pattern_rule(in, false);
+  }
+  if (in.peek_punct("..=")) {
+    if (!allow_range) return ambiguous_range(in);
+    in.advance();
+    in.advance();
+    in.advance();
+    return parse_range_bound(in);
+  }
+  if (in.peek_punct("...")) return in.error("range-to patterns with `...` are not allowed");
+  if (in.peek_punct("..")) {
+    // The rest pattern `..`, or an exclusive range with no start `..5`.
+    const ParseInput at_start = in;
+    in.advance();
+    in.advance();
+    if (!peek_range_end(in)) return success();
+    if (!allow_range) return ambiguous_range(at_start);
+    return parse_range_bound(in);
+  }
+  if (t->is_ident("_") || t->is_ident("true") || t->is_ident("false")) {
+    in.advance();
+    return success();
+  }
+  if (t->is_ident("box")) {
+    in.advance();
+    return parse_pattern_rule(in);
+  }
+  if (t->is_ident("const") && in.peek_group(Delimiter::Brace, 1)) {
+    return in.error("const blocks cannot be used as patterns");
+  }
+  if (peek_binding(in)) return parse_binding(in);
+  if (peek_path_start(in)) return parse_path_pattern(in, allow_range);
+  return in.error("expected a pattern");
+}
+
+Status parse_alternatives(ParseInput& in) {
+  if (peek_alternative_bar(in)) in.advance();
+  VM_CHECK(parse_pattern_rule(in));
+  while (peek_alternative_bar(in)) {
+    in.advance();
+    VM_CHECK(parse_pattern_rule(in));
+  }
+  return success();
+}
+
+}  // namespace
+
+Status recognise_pattern(ParseInput& in, bool top_alternatives) {
+  return top_alternatives ? parse_alternatives(in) : parse_pattern_rule(in);
+}
+
+Result<Pattern> parse_pattern(ParseInput& in) {
+  const TokenTree* mark = in.position();
+  VM_CHECK(parse_alternatives(in));
+  return Pattern{in.since(mark)};
+}
+
+Result<Pattern> parse_pattern_no_top_alt(ParseInput& in) {
+  const TokenTree* mark = in.position();
+  VM_CHECK(parse_pattern_rule(in));
+  return Pattern{in.since(mark)};
+}
+
+}  // namespace velmora

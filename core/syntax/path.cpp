@@ -1,0 +1,240 @@
+// Paths and generic arguments.
+//
+//     <Vec<T> as IntoIterator>::Item::clone
+//     ^ qualified self, `as` trait  ^ segments, each with optional arguments
+//
+// Generic arguments close on a single `>`: the compiler hands `>>` and `>=`
+// over as joint single-character punctuation, so `Vec<Vec<u8>>` closes its
+// two lists with one `>` each and `x as Vec<u8>>=y` leaves `>=` behind.
+#include "syntax/path.h"
+
+#include <string>
+
+namespace velmora {
+
+namespace {
+
+constexpr std::string_view kReservedWords[] = {
+    "as",    "async",    "await",  "break",  "const",   "continue", "dyn",    "else",
+    "enum",  "extern",   "false",  "fn",     "for",     "if",       "impl",   "in",
+    "let",   "loop",     "match",  "mod",    "move",    "mut",      "pub",    "ref",
+    "return", "static",  "struct", "trait",  "true",    "type",     "unsafe", "use",
+    "where", "while",    "abstract", "become", "box",   "do",       "final",  "macro",
+    "override", "priv",  "try",    "typeof", "unsized", "virtual",  "yield",
+};
+
+bool is_path_keyword(std::string_view text) {
+  return text == "self" || text == "Self" || text == "super" || text == "crate" ||
+         text == "$crate";
+}
+
+// An identifier that may stand as a path segment.
+bool is_segment_ident(const TokenTree* t) {
+  const Ident* id = t ? t->ident() : nullptr;
+  if (!id) return false;
+  if (id->is_raw()) return true;
+  return id->text != "_" && !is_reserved_word(id->text);
+}
+
+Status expect_segment_ident(ParseInput& in) {
+  const TokenTree* t = in.peek();
+  if (is_segment_ident(t)) {
+    in.advance();
+    return success();
+  }
+  const Ident* id = t ? t->ident() : nullptr;
+  if (id && id->text != "_") {
+    return in.error("expected identifier, found keyword `" + id->text + "`");
+  }
+  return in.error("expected identifier");
+}
+
+bool peek_open_angle(const ParseInput& in) {
+  const TokenTree* t = in.peek();
+  return t && t->is_punct('<') && !in.peek_punct("<=") && !in.peek_punct("<-");
+}
+
+bool peek_close_angle(const ParseInput& in) {
+  const TokenTree* t = in.peek();
+  return t && t->is_punct('>');
+}
+
+// `(A, B) -> C` after `Fn`, `FnMut`, `FnOnce` or any other type-style
+// segment. The return type stops before `+`: `dyn Fn() -> u8 + Send` has
+// two bounds.
+Status parse_parenthesized_args(ParseInput& in) {
+  ParseInput inside = in.enter_group();
+  in.advance();
+  while (!inside.is_empty()) {
+    VM_CHECK(recognise_type(inside));
+    if (inside.is_empty()) break;
+    VM_CHECK(inside.expect_punct(","));
+  }
+  if (in.peek_punct("->")) {
+    in.advance();
+    in.advance();
+    VM_CHECK(recognise_type(in, false));
+  }
+  return success();
+}
+
+// The arguments of a segment whose identifier is consumed. In expression
+// style they need a turbofish; in type style `<` directly and `(…) -> R`
+// also start them.
+Status parse_segment_args(ParseInput& in, PathStyle style) {
+  if (in.peek_punct("::") && in.peek(2) && in.peek(2)->is_punct('<')) {
+    in.advance();
+    in.advance();
+    return parse_generic_args(in);
+  }
+  if (style == PathStyle::Type) {
+    if (peek_open_angle(in)) return parse_generic_args(in);
+    if (in.peek_group(Delimiter::Parenthesis)) return parse_parenthesized_args(in);
+  }
+  return success();
+}
+
+// `(:: seg)*` after a first segment.
+Status parse_more_segments(ParseInput& in, PathStyle style) {
+  while (in.peek_punct("::")) {
+    in.advance();
+    in.advance();
+    VM_CHECK(expect_segment_ident(in));
+    VM_CHECK(parse_segment_args(in, style));
+  }
+  return success();
+}
+
+// `<T>::x` or `<T as Trait>::x`, at the `<`.
+Status parse_qualified_path(ParseInput& in, PathStyle style) {
+  in.advance();
+  VM_CHECK(recognise_type(in));
+  if (in.eat_ident("as")) VM_CHECK(parse_path(in, PathStyle::Type));
+  if (!peek_close_angle(in)) return in.error("expected `>`");
+  in.advance();
+  if (!in.peek_punct("::")) return in.error("expected `::`");
+  return parse_more_segments(in, style);
+}
+
+// One generic argument. A binding `Item = T` or constraint `Item: Bound`
+// starts like a type (`Item<'a>`, `Item`), so that segment is parsed once
+// and, when no `=` or `:` follows, the type goes on from there.
+Status parse_generic_arg(ParseInput& in) {
+  const TokenTree* t = in.peek();
+  if (!t) return in.error("expected a generic argument");
+  if (peek_lifetime(in)) return parse_lifetime(in);
+  if (peek_const_value(in)) return parse_const_value(in);
+  if (!is_plain_ident(t)) return recognise_type(in);
+
+  in.advance();
+  VM_CHECK(parse_segment_args(in, PathStyle::Type));
+  if (in.peek_punct_exact("=")) {
+    in.advance();
+    if (peek_const_value(in)) return parse_const_value(in);
+    return recognise_type(in);
+  }
+  if (in.peek_punct_exact(":")) {
+    in.advance();
+    return parse_bounds(in);
+  }
+  VM_CHECK(parse_more_segments(in, PathStyle::Type));
+  return recognise_type_after_path(in, true);
+}
+
+}  // namespace
+
+bool is_reserved_word(std::string_view text) {
+  for (std::string_view word : kReservedWords) {
+    if (word == text) return true;
+  }
+  return false;
+}
+
+bool is_plain_ident(const TokenTree* t) {
+  const Ident* id = t ? t->ident() : nullptr;
+  if (!id) return false;
+  if (id->is_raw()) return true;
+  return id->text != "_" && !is_reserved_word(id->text) && !is_path_keyword(id->text);
+}
+
+bool peek_path_start(const ParseInput& in) {
+  const TokenTree* t = in.peek();
+  if (!t) return false;
+  if (in.peek_punct("::")) return true;
+  if (peek_open_angle(in)) return true;
+  return is_segment_ident(t);
+}
+
+Status parse_path(ParseInput& in, PathStyle style) {
+  if (peek_open_angle(in)) return parse_qualified_path(in, style);
+  if (in.peek_punct("::")) {
+    in.advance();
+    in.advance();
+  }
+  VM_CHECK(expect_segment_ident(in));
+  VM_CHECK(parse_segment_args(in, style));
+  return parse_more_segments(in, style);
+}
+
+Status parse_generic_args(ParseInput& in) {
+  if (!peek_open_angle(in)) return in.error("expected `<`");
+  in.advance();
+  while (!peek_close_angle(in)) {
+    VM_CHECK(parse_generic_arg(in));
+    if (peek_close_angle(in)) break;
+    if (!in.peek_punct(",")) return in.error("expected `,` or `>`");
+    in.advance();
+  }
+  in.advance();
+  return success();
+}
+
+bool peek_const_value(const ParseInput& in) {
+  const TokenTree* t = in.peek();
+  if (!t) return false;
+  if (t->literal() || t->is_ident("true") || t->is_ident("false")) return true;
+  if (in.peek_group(Delimiter::Brace)) return true;
+  return t->is_punct('-') && in.peek(1) && in.peek(1)->literal();
+}
+
+Status parse_const_value(ParseInput& in) {
+  if (in.peek_group(Delimiter::Brace)) {
+    ParseInput inside = in.enter_group();
+    in.advance();
+    VM_CHECK(parse_block_contents(inside));
+    return success();
+  }
+  if (in.peek()->is_punct('-')) in.advance();
+  in.advance();
+  return success();
+}
+
+bool peek_lifetime(const ParseInput& in, size_t n) {
+  const TokenTree* quote = in.peek(n);
+  const TokenTree* name = in.peek(n + 1);
+  return quote && quote->is_punct('\'') && name && name->ident();
+}
+
+Status parse_lifetime(ParseInput& in) {
+  if (!peek_lifetime(in)) return in.error("expected lifetime");
+  in.advance();
+  in.advance();
+  return success();
+}
+
+Status parse_for_lifetimes(ParseInput& in) {
+  if (!in.eat_ident("for")) return in.error("expected `for`");
+  if (!peek_open_angle(in)) return in.error("expected `<`");
+  in.advance();
+  while (!peek_close_angle(in)) {
+    VM_CHECK(parse_outer_attributes(in));
+    VM_CHECK(parse_lifetime(in));
+    if (peek_close_angle(in)) break;
+    if (!in.peek_punct(",")) return in.error("expected `,` or `>`");
+    in.advance();
+  }
+  in.advance();
+  return success();
+}
+
+}  // namespace velmora

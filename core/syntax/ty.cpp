@@ -1,0 +1,276 @@
+// Types and trait bounds.
+//
+//     &'a mut [Box<dyn Fn(u8) -> u8 + Send>; N]
+//     ^ reference ^ array  ^ bounds          ^ length: an expression
+//
+// `allow_plus` is false where a `+` would be ambiguous: the target of a
+// reference or pointer, a cast, the return type of a `fn` pointer or of
+// `Fn(…)`. There the type stops before `+`, and a `+` after a type that
+// cannot take bounds is an error, as in the compiler.
+#include "syntax/path.h"
+
+namespace velmora {
+
+namespace {
+
+bool peek_string_literal(const ParseInput& in) {
+  const TokenTree* t = in.peek();
+  const Literal* lit = t ? t->literal() : nullptr;
+  if (!lit || lit->text.empty()) return false;
+  return lit->text[0] == '"' || (lit->text[0] == 'r' && lit->text.size() > 1 &&
+                                 (lit->text[1] == '"' || lit->text[1] == '#'));
+}
+
+bool peek_plus(const ParseInput& in) { return in.peek_punct_exact("+"); }
+
+bool peek_bound_start(const ParseInput& in) {
+  const TokenTree* t = in.peek();
+  if (!t) return false;
+  if (peek_lifetime(in) || in.peek_group(Delimiter::Parenthesis)) return true;
+  if (t->is_punct('?') || t->is_punct('~')) return true;
+  if (t->is_ident("for") || t->is_ident("const") || t->is_ident("async") || t->is_ident("use")) {
+    return true;
+  }
+  return peek_path_start(in) && !t->is_punct('<');
+}
+
+// `use<'a, T>`: the precise capturing list of an `impl` type.
+Status parse_use_bound(ParseInput& in) {
+  in.advance();
+  return parse_generic_args(in);
+}
+
+// One bound: `'a`, `?Sized`, `for<'a> Fn(&'a u8)`, `~const Tr`, `async Fn()`,
+// `(Tr)`, `use<…>`.
+Status parse_bound(ParseInput& in) {
+  DepthGuard guard(in);
+  if (!guard) return in.error("type is nested too deeply");
+  if (peek_lifetime(in)) return parse_lifetime(in);
+  if (in.peek_ident("use")) return parse_use_bound(in);
+  if (in.peek_group(Delimiter::Parenthesis)) {
+    ParseInput inside = in.enter_group();
+    in.advance();
+    VM_CHECK(parse_bound(inside));
+    if (!inside.is_empty()) return inside.error("unexpected token");
+    return success();
+  }
+  if (in.peek() && in.peek()->is_punct('~')) {
+    in.advance();
+    if (!in.eat_ident("const")) return in.error("expected `const`");
+  } else {
+    in.eat_ident("const");
+  }
+  in.eat_ident("async");
+  if (in.peek() && in.peek()->is_punct('?')) in.advance();
+  if (in.peek_ident("for")) VM_CHECK(parse_for_lifetimes(in));
+  if (!peek_path_start(in) || in.peek()->is_punct('<')) return in.error("expected a trait bound");
+  return parse_path(in, PathStyle::Type);
+}
+
+// Bounds after one that is already consumed.
+Status parse_more_bounds(ParseInput& in, bool allow_plus) {
+  while (allow_plus && peek_plus(in)) {
+    in.advance();
+    if (!peek_bound_start(in)) break;
+    VM_CHECK(parse_bound(in));
+  }
+  return success();
+}
+
+// A type that takes no bounds must not be followed by `+` where bounds
+// would be allowed: `fn() -> A + Send` is an error, not `fn() -> A`.
+Status reject_plus(const ParseInput& in, bool allow_plus) {
+  if (allow_plus && peek_plus(in)) {
+    return in.error("expected a path on the left-hand side of `+`");
+  }
+  return success();
+}
+
+// `( … )`: the unit type, a parenthesised type, a tuple, or the first bound
+// of a trait object `(Tr) + Send`.
+Status parse_parenthesized_type(ParseInput& in, bool allow_plus) {
+  ParseInput inside = in.enter_group();
+  in.advance();
+  if (inside.is_empty()) return success();
+  VM_CHECK(recognise_type(inside));
+  if (inside.is_empty()) {
+    if (allow_plus && peek_plus(in)) return parse_more_bounds(in, allow_plus);
+    return success();
+  }
+  while (!inside.is_empty()) {
+    VM_CHECK(inside.expect_punct(","));
+    if (inside.is_empty()) break;
+    VM_CHECK(recognise_type(inside));
+  }
+  return reject_plus(in, allow_plus);
+}
+
+// `[T]` or `[T; N]`.
+Status parse_bracketed_type(ParseInput& in) {
+  ParseInput inside = in.enter_group();
+  in.advance();
+  VM_CHECK(recognise_type(inside));
+  if (inside.eat_punct(";")) {
+    VM_CHECK(parse_expression(inside));
+  }
+  if (!inside.is_empty()) return inside.error("unexpected token");
+  return success();
+}
+
+// The parameters of a `fn` pointer type: `(u8, name: u16, _: T, ...)`.
+Status parse_bare_fn_params(ParseInput& in) {
+  if (!in.peek_group(Delimiter::Parenthesis)) return in.error("expected `(`");
+  ParseInput inside = in.enter_group();
+  in.advance();
+  while (!inside.is_empty()) {
+    VM_CHECK(parse_outer_attributes(inside));
+    const TokenTree* t = inside.peek();
+    if (t && t->ident() && (is_plain_ident(t) || t->is_ident("_")) &&
+        inside.peek_punct_exact(":", 1)) {
+      inside.advance();
+      inside.advance();
+    }
+    if (inside.peek_punct("...")) {
+      inside.advance();
+      inside.advance();
+      inside.advance();
+    } else {
+      VM_CHECK(recognise_type(inside));
+    }
+    if (inside.is_empty()) break;
+    VM_CHECK(inside.expect_punct(","));
+  }
+  return success();
+}
+
+// `unsafe extern "C" fn(u8) -> u8`, after any `for<…>`.
+Status parse_bare_fn(ParseInput& in) {
+  in.eat_ident("unsafe");
+  if (in.eat_ident("extern") && peek_string_literal(in)) in.advance();
+  if (!in.eat_ident("fn")) return in.error("expected `fn`");
+  VM_CHECK(parse_bare_fn_params(in));
+  if (in.peek_punct("->")) {
+    in.advance();
+    in.advance();
+    VM_CHECK(recognise_type(in, false));
+  }
+  return success();
+}
+
+Status parse_type_rule(ParseInput& in, bool allow_plus) {
+  DepthGuard guard(in);
+  if (!guard) return in.error("type is nested too deeply");
+  const TokenTree* t = in.peek();
+  if (!t) return in.error("expected a type");
+
+  if (const Group* g = t->group()) {
+    switch (g->delimiter) {
+      case Delimiter::Parenthesis:
+        return parse_parenthesized_type(in, allow_plus);
+      case Delimiter::Bracket:
+        VM_CHECK(parse_bracketed_type(in));
+        return reject_plus(in, allow_plus);
+      case Delimiter::None: {
+        // A type that a `macro_rules!` matcher captured arrives wrapped.
+        ParseInput inside = in.enter_group();
+        in.advance();
+        VM_CHECK(recognise_type(inside));
+        if (!inside.is_empty()) return inside.error("unexpected token");
+        return success();
+      }
+      case Delimiter::Brace:
+        return in.error("expected a type");
+    }
+  }
+  if (t->is_punct('!')) {
+    in.advance();
+    return reject_plus(in, allow_plus);
+  }
+  if (t->is_punct('&')) {
+    in.advance();
+    if (peek_lifetime(in)) VM_CHECK(parse_lifetime(in));
+    in.eat_ident("mut");
+    VM_CHECK(parse_type_rule(in, false));
+    if (allow_plus && peek_plus(in)) return in.error("ambiguous `+` in a type");
+    return success();
+  }
+  if (t->is_punct('*')) {
+    in.advance();
+    if (!in.eat_ident("const") && !in.eat_ident("mut")) {
+      return in.error("expected `mut` or `const` keyword in raw pointer type");
+    }
+    VM_CHECK(parse_type_rule(in, false));
+    if (allow_plus && peek_plus(in)) return in.error("ambiguous `+` in a type");
+    return success();
+  }
+  // A bare trait object that starts with a lifetime or `?`: `'a + Tr`.
+  if (peek_lifetime(in) || t->is_punct('?')) {
+    VM_CHECK(parse_bound(in));
+    return parse_more_bounds(in, allow_plus);
+  }
+  if (t->is_ident("_")) {
+    in.advance();
+    return reject_plus(in, allow_plus);
+  }
+  if (t->is_ident("fn") || t->is_ident("unsafe") || t->is_ident("extern")) {
+    VM_CHECK(parse_bare_fn(in));
+    return reject_plus(in, allow_plus);
+  }
+  if (t->is_ident("for")) {
+    VM_CHECK(parse_for_lifetimes(in));
+    if (in.peek_ident("fn") || in.peek_ident("unsafe") || in.peek_ident("extern")) {
+      VM_CHECK(parse_bare_fn(in));
+      return reject_plus(in, allow_plus);
+    }
+    VM_CHECK(parse_path(in, PathStyle::Type));
+    return parse_more_bounds(in, allow_plus);
+  }
+  if (t->is_ident("impl") || (t->is_ident("dyn") && !in.peek_punct("::", 1))) {
+    in.advance();
+    if (peek_bound_start(in)) {
+      VM_CHECK(parse_bound(in));
+      VM_CHECK(parse_more_bounds(in, allow_plus));
+    } else if (allow_plus && peek_plus(in)) {
+      return in.error("expected a path on the left-hand side of `+`");
+    }
+    return success();
+  }
+  if (t->is_ident("dyn") || peek_path_start(in)) {
+    VM_CHECK(parse_path(in, PathStyle::Type));
+    return recognise_type_after_path(in, allow_plus);
+  }
+  return in.error("expected a type");
+}
+
+}  // namespace
+
+Status recognise_type(ParseInput& in, bool allow_plus) { return parse_type_rule(in, allow_plus); }
+
+Status recognise_type_after_path(ParseInput& in, bool allow_plus) {
+  if (in.peek_punct_exact("!") && in.peek(1) && in.peek(1)->group()) {
+    in.advance();
+    in.advance();
+    return reject_plus(in, allow_plus);
+  }
+  return parse_more_bounds(in, allow_plus);
+}
+
+Status parse_bounds(ParseInput& in, bool allow_plus) {
+  if (!peek_bound_start(in)) return success();
+  VM_CHECK(parse_bound(in));
+  return parse_more_bounds(in, allow_plus);
+}
+
+Result<Type> parse_type(ParseInput& in) {
+  const TokenTree* mark = in.position();
+  VM_CHECK(parse_type_rule(in, true));
+  return Type{in.since(mark)};
+}
+
+Result<Type> parse_type_no_plus(ParseInput& in) {
+  const TokenTree* mark = in.position();
+  VM_CHECK(parse_type_rule(in, false));
+  return Type{in.since(mark)};
+}
+
+}  // namespace velmora

@@ -1,0 +1,165 @@
+//! `join!` and `try_join!` in real programs, expanded by rustc through the core.
+
+use std::cell::{Cell, RefCell};
+use std::future::Future;
+use std::pin::Pin;
+use std::rc::Rc;
+use std::task::{Context, Poll};
+
+use velmora::executor::block_on;
+use velmora::future::ready;
+
+/// Pending for `pending_polls` polls (waking itself each time), then ready
+/// with `value`. Every poll is logged as `name`.
+struct Scripted<T> {
+    name: &'static str,
+    pending_polls: usize,
+    value: Option<T>,
+    log: Rc<RefCell<Vec<&'static str>>>,
+}
+
+impl<T: Unpin> Future for Scripted<T> {
+    type Output = T;
+    fn poll(mut self: Pin<&mut Self>, cx: &mut Context<'_>) -> Poll<T> {
+        self.log.borrow_mut().push(self.name);
+        if self.pending_polls > 0 {
+            self.pending_polls -= 1;
+            cx.waker().wake_by_ref();
+            return Poll::Pending;
+        }
+        Poll::Ready(self.value.take().expect("polled after completion"))
+    }
+}
+
+fn scripted<T>(name: &'static str, pending_polls: usize, value: T, log: &Rc<RefCell<Vec<&'static str>>>) -> Scripted<T> {
+    Scripted { name, pending_polls, value: Some(value), log: log.clone() }
+}
+
+#[test]
+fn join_yields_outputs_in_operand_order() {
+    block_on(async {
+        let () = velmora::join!();
+        let (a,) = velmora::join!(ready(1));
+        assert_eq!(a, 1);
+        let (a, b) = velmora::join!(ready("a"), async { 2.5 },);
+        assert_eq!((a, b), ("a", 2.5));
+        let all = velmora::join!(
+            ready(0), ready(1), ready(2), ready(3), ready(4), ready(5),
+            ready(6), ready(7), ready(8), ready(9), ready(10)
+        );
+        assert_eq!(all, (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10));
+    });
+}
+
+#[test]
+fn join_polls_every_operand_once_per_pass() {
+    let log = Rc::new(RefCell::new(Vec::new()));
+    let out = block_on(async {
+        velmora::join!(scripted("a", 2, 'a', &log), scripted("b", 0, 'b', &log), scripted("c", 1, 'c', &log))
+    });
+    assert_eq!(out, ('a', 'b', 'c'));
+    // Three passes; an operand that finished is polled again (`maybe_done`
+    // answers ready without polling the finished future), the pending ones
+    // do not stop the others.
+    assert_eq!(*log.borrow(), ["a", "b", "c", "a", "c", "a"]);
+}
+
+#[test]
+fn join_evaluates_operands_once_in_order() {
+    let order = RefCell::new(Vec::new());
+    let make = |n: u8| {
+        order.borrow_mut().push(n);
+        ready(n)
+    };
+    let out = block_on(async { velmora::join!(make(1), make(2), make(3)) });
+    assert_eq!(out, (1, 2, 3));
+    assert_eq!(*order.borrow(), [1, 2, 3]);
+}
+
+#[derive(Debug, PartialEq)]
+struct Pair {
+    left: u8,
+    right: u8,
+}
+
+fn typed<A: Default, B: Default>() -> velmora::future::Ready<(A, B)> {
+    ready((A::default(), B::default()))
+}
+
+#[test]
+fn join_takes_any_expression_as_operand() {
+    use std::collections::HashMap;
+    let out = block_on(async {
+        let map: HashMap<u8, u8> = HashMap::new();
+        let x = 7u32;
+        velmora::join!(
+            typed::<u8, bool>(),
+            (|a: u8, b: u8| ready(a + b))(1, 2),
+            ready(x as u64),
+            ready(map) as velmora::future::Ready<HashMap<u8, u8>>,
+            async move { x * 2 },
+            ready(Pair { left: 1, right: 2 }),
+        )
+    });
+    assert_eq!(out.0, (0, false));
+    assert_eq!(out.1, 3);
+    assert_eq!(out.2, 7u64);
+    assert!(out.3.is_empty());
+    assert_eq!(out.4, 14);
+    assert_eq!(out.5, Pair { left: 1, right: 2 });
+}
+
+#[test]
+fn try_join_collects_successes_in_operand_order() {
+    let log = Rc::new(RefCell::new(Vec::new()));
+    let out: Result<(), ()> = block_on(async { velmora::try_join!() });
+    assert_eq!(out, Ok(()));
+    let out = block_on(async {
+        velmora::try_join!(
+            scripted("a", 2, Ok::<u8, ()>(1), &log),
+            scripted("b", 0, Ok::<&str, ()>("two"), &log),
+        )
+    });
+    assert_eq!(out, Ok((1, "two")));
+}
+
+#[test]
+fn try_join_returns_the_first_error_even_while_an_earlier_operand_is_pending() {
+    let log = Rc::new(RefCell::new(Vec::new()));
+    let out = block_on(async {
+        velmora::try_join!(
+            scripted("slow", 5, Ok::<u8, &str>(0), &log),
+            scripted("fails", 0, Err::<u8, &str>("boom"), &log),
+            scripted("later", 0, Ok::<u8, &str>(2), &log),
+        )
+    });
+    assert_eq!(out, Err("boom"));
+    // The error ends the first pass: the operand after it is never polled.
+    assert_eq!(*log.borrow(), ["slow", "fails"]);
+}
+
+#[test]
+fn try_join_stops_polling_at_an_error_in_the_same_pass() {
+    let log = Rc::new(RefCell::new(Vec::new()));
+    let out = block_on(async {
+        velmora::try_join!(scripted("first", 0, Err::<u8, u8>(1), &log), scripted("second", 0, Ok::<u8, u8>(2), &log))
+    });
+    assert_eq!(out, Err(1));
+    assert_eq!(*log.borrow(), ["first"]);
+}
+
+#[test]
+fn try_join_errors_after_earlier_successes() {
+    let polls = Cell::new(0);
+    let out = block_on(async {
+        velmora::try_join!(
+            async { Ok::<u8, String>(1) },
+            velmora::future::poll_fn(|_| {
+                polls.set(polls.get() + 1);
+                Poll::Ready(Err::<u8, String>("late".to_string()))
+            }),
+        )
+    });
+    assert_eq!(out, Err("late".to_string()));
+    assert_eq!(polls.get(), 1);
+}

@@ -1,0 +1,77 @@
+// Helpers for golden tests: token streams from Rust text, reviewable dumps,
+// and comparisons that say where two streams part.
+//
+// A typical expansion test lexes the macro input, expands it, and compares
+// the result with the expected Rust text, in which the pieces taken from the
+// input are marked with `$( … )`:
+//
+//   const TokenStream input = lex_input("a = fut => a, complete => 0");
+//   EXPECT_TOKENS_EQ(select(input),
+//                    expected_tokens("… __velmora_crate::async_await::assert_unpin(&$(fut)); …"
+//                                    "… => $2(a), …", input));
+//
+// The expected text is lexed in template mode (every token at the call site,
+// punctuation spaced as generated code), and each `$( … )` is replaced by
+// the input's own trees that spell it, with their spans. `$( … )` must occur
+// exactly once in the input; `$k( … )` takes its k-th occurrence (1-based,
+// in source order) when the same tokens occur several times.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "host/lexer.h"
+#include "host/token.h"
+
+namespace velmora {
+
+// `text` lexed in input mode (trees numbered from 1); a lexical error fails
+// the current test and gives nothing.
+TokenStream lex_input(std::string_view text);
+// The same with the location table, for `describe` and `describe_error`.
+LexedSource lex_located(std::string_view text);
+// `text` lexed in template mode: all tokens at the call site.
+TokenStream lex_template(std::string_view text);
+
+// The expected expansion: `text` in template mode with every `$( … )` and
+// `$k( … )` replaced by the input trees that it spells (see above). A piece
+// that is missing or ambiguous in the input fails the current test.
+TokenStream expected_tokens(std::string_view text, const TokenStream& input);
+
+// One line per token, indented by nesting:
+//
+//   ident `let` @call
+//   punct `=` alone @#4
+//   literal `1u8` @#5
+//   group {} @call
+//     ident `x` @#2 built
+//
+// `@call` is the call site; `@#k` is input tree k, handed back as it came;
+// `built` marks a token that the core made and placed at an input span;
+// `:open` / `:close` name a delimiter of a group's span. With the source,
+// input places are shown as `line:column` instead of `#k`.
+std::string describe(const TokenStream& stream);
+std::string describe(const TokenStream& stream, const LexedSource& source);
+
+// The tokens on one line, without spans: idents and literals as written,
+// punctuation as its character with `~` after a joint one, groups as their
+// delimiters around their contents (`«…»` for no delimiter):
+// `'~ a : : b` is a lifetime and two alone colons, `:~ :` a path separator.
+std::string shape(const TokenStream& stream);
+
+// Success, or the first token where the two streams differ: its path (the
+// index at each nesting level), both tokens and the surrounding tokens of
+// both streams. Compares text, kind, spacing, delimiter, span and origin.
+::testing::AssertionResult tokens_equal(const TokenStream& actual, const TokenStream& expected);
+
+// "message @ line:column" for every `::core::compile_error!{"…"}` in a
+// rendered error, one per line ("@ call site" for the call site). Anything
+// else gives "not a compile error: " and the printed stream.
+std::string describe_error(const TokenStream& rendered_compile_error, const LexedSource& source);
+
+}  // namespace velmora
+
+#define EXPECT_TOKENS_EQ(actual, expected) EXPECT_TRUE(::velmora::tokens_equal((actual), (expected)))
+#define ASSERT_TOKENS_EQ(actual, expected) ASSERT_TRUE(::velmora::tokens_equal((actual), (expected)))

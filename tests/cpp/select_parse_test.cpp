@@ -1,0 +1,212 @@
+// The select input parser: cases, the `complete` keyword, the comma rule
+// after handlers, and the errors with their places.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/printer.h"
+#include "select/keyword.h"
+#include "select/select.h"
+#include "support/golden.h"
+
+namespace velmora {
+namespace {
+
+// The record on one line: `complete: …; default: …; pat = fut => handler; …`
+// in record order, each node printed from its tokens.
+std::string summary(const Select& s) {
+  std::string out;
+  auto add = [&out](const std::string& piece) {
+    if (!out.empty()) out += "; ";
+    out += piece;
+  };
+  if (s.complete_handler) add("complete: " + print(s.complete_handler->tokens));
+  if (s.default_handler) add("default: " + print(s.default_handler->tokens));
+  EXPECT_EQ(s.future_exprs.size(), s.future_handlers.size());
+  for (size_t i = 0; i < s.future_exprs.size() && i < s.future_handlers.size(); ++i) {
+    add(print(s.future_handlers[i].first.tokens) + " = " + print(s.future_exprs[i].tokens) +
+        " => " + print(s.future_handlers[i].second.tokens));
+  }
+  return out.empty() ? "(empty)" : out;
+}
+
+// The summary of a successful parse, or "error: message @ line:column".
+std::string parse(std::string_view text) {
+  const LexedSource source = lex_located(text);
+  ParseInput in(source.tokens);
+  Result<Select> parsed = parse_select(in);
+  if (!parsed) return "error: " + describe_error(render(parsed.error()), source);
+  EXPECT_TRUE(in.is_empty()) << text;
+  return summary(parsed.value());
+}
+
+struct ParseCase {
+  const char* input;
+  const char* expected;
+};
+
+void check_table(std::initializer_list<ParseCase> cases) {
+  for (const ParseCase& c : cases) EXPECT_EQ(parse(c.input), c.expected) << "input: " << c.input;
+}
+
+TEST(SelectParse, Cases) {
+  check_table({
+      {"", "(empty)"},
+      {"default => x", "default: x"},
+      {"complete => x", "complete: x"},
+      {"a = f => x", "a = f => x"},
+      {"a = f => x,", "a = f => x"},
+      {"v = fut => v, w = make() => w * 2, complete => 0",
+       "complete: 0; v = fut => v; w = make() => w * 2"},
+      // Special cases may stand anywhere; their place is not kept.
+      {"complete => a, x = f => b, default => c", "complete: a; default: c; x = f => b"},
+      {"x = f => b, default => c, complete => a", "complete: a; default: c; x = f => b"},
+      {"p = f => 1, complete => c, q = g => 2, default => d, r = h => 3",
+       "complete: c; default: d; p = f => 1; q = g => 2; r = h => 3"},
+      // Only the plain identifier is the keyword.
+      {"r#complete = f => x", "r#complete = f => x"},
+      {"Complete = f => x", "Complete = f => x"},
+      {"r#default = f => x", "r#default = f => x"},
+      // The future expression takes the full grammar, struct literals included.
+      {"s = S { a: 1 } => x", "s = S {a: 1} => x"},
+      {"x = a == b => x", "x = a == b => x"},
+      {"x = a = b => x", "x = a = b => x"},
+      {"x = |a| a + 1 => x", "x = | a | a + 1 => x"},
+      {"x = async { 1 } => x", "x = async {1} => x"},
+  });
+}
+
+// After a plain block (labels and outer attributes allowed) the comma is
+// optional; after any other handler it is required unless the input ends.
+TEST(SelectParse, CommaAfterHandlers) {
+  check_table({
+      {"a = f => { x } b = g => y", "a = f => {x}; b = g => y"},
+      {"a = f => { x }, b = g => y", "a = f => {x}; b = g => y"},
+      {"a = f => 'l: { x } b = g => y", "a = f => 'l: {x}; b = g => y"},
+      {"a = f => #[allow(unused)] { x } b = g => y",
+       "a = f => #[allow(unused)] {x}; b = g => y"},
+      {"complete => { a } default => { b }", "complete: {a}; default: {b}"},
+      // A block handler is not continued by a binary operator: `- 1` begins
+      // the next case's pattern.
+      {"a = f => { x } - 1 = g => y", "a = f => {x}; - 1 = g => y"},
+      // Block-like but not blocks: a comma must follow unless they end the input.
+      {"a = f => if c { 1 } else { 2 }", "a = f => if c {1} else {2}"},
+      {"a = f => match x { _ => 1 }", "a = f => match x {_ => 1}"},
+      {"a = f => x b = g => y", "error: expected `,` @ 1:12"},
+      {"a = f => if c { 1 } else { 2 } b = g => y", "error: expected `,` @ 1:32"},
+      {"a = f => match x { _ => 1 } b = g => y", "error: expected `,` @ 1:29"},
+      {"a = f => unsafe { x } b = g => y", "error: expected `,` @ 1:23"},
+      {"a = f => async { x } b = g => y", "error: expected `,` @ 1:22"},
+      {"a = f => const { 1 } b = g => y", "error: expected `,` @ 1:22"},
+      {"a = f => loop {} b = g => y", "error: expected `,` @ 1:18"},
+      {"a = f => while c {} b = g => y", "error: expected `,` @ 1:21"},
+      {"a = f => for i in v {} b = g => y", "error: expected `,` @ 1:24"},
+      // A method call or `?` continues a block, which then needs a comma.
+      {"a = f => { x }.len() b = g => y", "error: expected `,` @ 1:22"},
+      {"a = f => { x }? b = g => y", "error: expected `,` @ 1:17"},
+      {"x = f => y; z = g => w", "error: expected `,` @ 1:11"},
+  });
+}
+
+TEST(SelectParse, Errors) {
+  check_table({
+      // A repeated special case fails at its keyword, before anything of it
+      // is consumed, also with cases between the two.
+      {"complete => a, complete => b",
+       "error: multiple `complete` cases found, only one allowed @ 1:16"},
+      {"complete => a, x = f => b, complete => c",
+       "error: multiple `complete` cases found, only one allowed @ 1:28"},
+      {"default => a, default => b",
+       "error: multiple `default` cases found, only one allowed @ 1:15"},
+      {"default => { a } x = f => b, default => c",
+       "error: multiple `default` cases found, only one allowed @ 1:30"},
+      // The special cases are read from their first token alone.
+      {"complete = f => x", "error: expected `=>` @ 1:10"},
+      {"default(x) = f => y", "error: expected `=>` @ 1:8"},
+      // Where the pattern parse meets a comma.
+      {"a = f => x,,", "error: expected a pattern @ 1:12"},
+      {",", "error: expected a pattern @ 1:1"},
+      {"a = f => x, , b = g => y", "error: expected a pattern @ 1:13"},
+      // Missing pieces of a future case; `=` is not the start of `=>`.
+      {"a => x", "error: expected `=` @ 1:3"},
+      {"a == f => x", "error: expected `=` @ 1:3"},
+      {"x = f => y => z", "error: expected `,` @ 1:12"},
+      // The input ends where a token is still required.
+      {"a", "error: unexpected end of input, expected `=` @ call site"},
+      {"a = f", "error: unexpected end of input, expected `=>` @ call site"},
+      {"a = f =>", "error: unexpected end of input, expected an expression @ call site"},
+      {"complete", "error: unexpected end of input, expected `=>` @ call site"},
+  });
+}
+
+// Each pattern is taken whole, up to the `=` of its case.
+TEST(SelectParse, PatternsOfEveryForm) {
+  const char* patterns[] = {
+      "x",
+      "_",
+      "mut x",
+      "ref mut x",
+      "x @ Some(_)",
+      "ref x @ 1..=5",
+      "| A | B",
+      "Some(v) | None",
+      "-1",
+      "-1..=5",
+      "'a'..='z'",
+      "0..",
+      "..=9",
+      "b'a'...b'z'",
+      "\"text\"",
+      "(a, .., z)",
+      "[first, rest @ ..]",
+      "&mut (a, b)",
+      "&&x",
+      "E::V { a, ref mut b, c: 1, .. }",
+      "S(a, _, ..)",
+      "<T as Tr>::C",
+      "a::b::<u8>::C",
+      "m!(q)",
+      "(x)",
+      "((Some(a) | None, [b, ..]))",
+  };
+  for (const char* pattern : patterns) {
+    const std::string input = std::string(pattern) + " = f => x";
+    EXPECT_EQ(parse(input), print(lex_input(pattern)) + " = f => x") << "pattern: " << pattern;
+  }
+}
+
+// The record holds the input's own trees, with their spans.
+TEST(SelectParse, NodesKeepTheirInputTokens) {
+  const TokenStream input = lex_input("Some(v) | None = make(1) => v * 2, complete => { 0 }");
+  ParseInput in(input);
+  Result<Select> parsed = parse_select(in);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message();
+  const Select& s = parsed.value();
+  ASSERT_EQ(s.future_exprs.size(), 1u);
+  EXPECT_TOKENS_EQ(s.future_handlers[0].first.tokens, expected_tokens("$(Some(v) | None)", input));
+  EXPECT_TOKENS_EQ(s.future_exprs[0].tokens, expected_tokens("$(make(1))", input));
+  EXPECT_TOKENS_EQ(s.future_handlers[0].second.tokens, expected_tokens("$(v * 2)", input));
+  ASSERT_TRUE(s.complete_handler.has_value());
+  EXPECT_TOKENS_EQ(s.complete_handler->tokens, expected_tokens("$({ 0 })", input));
+  EXPECT_FALSE(s.default_handler.has_value());
+}
+
+TEST(SelectKeyword, MatchesOnlyThePlainIdentifier) {
+  const TokenStream tokens = lex_input("complete r#complete Complete completed");
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    ParseInput in(tokens.data() + i, tokens.data() + tokens.size(), Span::call_site());
+    EXPECT_EQ(kw::complete::peek(in), i == 0) << i;
+    Result<kw::complete> keyword = kw::complete::parse(in);
+    EXPECT_EQ(keyword.ok(), i == 0) << i;
+    if (i == 0) {
+      EXPECT_EQ(keyword->span, tokens[0].span());
+      EXPECT_EQ(in.remaining(), tokens.size() - 1);
+    } else {
+      EXPECT_EQ(keyword.error(), SyntaxError("expected `complete`", tokens[i].span()));
+      EXPECT_EQ(in.remaining(), tokens.size() - i);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora

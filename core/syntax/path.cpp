@@ -51,7 +51,8 @@ Status expect_segment_ident(ParseInput& in) {
 
 bool peek_open_angle(const ParseInput& in) {
   const TokenTree* t = in.peek();
-  return t && t->is_punct('<') && !in.peek_punct("<=") && !in.peek_punct("<-");
+  // `<=` is a comparison (`x as u8 <= y`); `<-` may open arguments (`Foo<-1>`).
+  return t && t->is_punct('<') && !in.peek_punct("<=");
 }
 
 bool peek_close_angle(const ParseInput& in) {
@@ -63,6 +64,8 @@ bool peek_close_angle(const ParseInput& in) {
 // segment. The return type stops before `+`: `dyn Fn() -> u8 + Send` has
 // two bounds.
 Status parse_parenthesized_args(ParseInput& in) {
+  DepthGuard guard(in);
+  if (!guard) return in.error("type is nested too deeply");
   ParseInput inside = in.enter_group();
   in.advance();
   while (!inside.is_empty()) {
@@ -107,6 +110,8 @@ Status parse_more_segments(ParseInput& in, PathStyle style) {
 
 // `<T>::x` or `<T as Trait>::x`, at the `<`.
 Status parse_qualified_path(ParseInput& in, PathStyle style) {
+  DepthGuard guard(in);
+  if (!guard) return in.error("type is nested too deeply");
   in.advance();
   VM_CHECK(recognise_type(in));
   if (in.eat_ident("as")) VM_CHECK(parse_path(in, PathStyle::Type));
@@ -120,6 +125,8 @@ Status parse_qualified_path(ParseInput& in, PathStyle style) {
 // starts like a type (`Item<'a>`, `Item`), so that segment is parsed once
 // and, when no `=` or `:` follows, the type goes on from there.
 Status parse_generic_arg(ParseInput& in) {
+  DepthGuard guard(in);
+  if (!guard) return in.error("type is nested too deeply");
   const TokenTree* t = in.peek();
   if (!t) return in.error("expected a generic argument");
   if (peek_lifetime(in)) return parse_lifetime(in);
@@ -177,6 +184,8 @@ Status parse_path(ParseInput& in, PathStyle style) {
 }
 
 Status parse_generic_args(ParseInput& in) {
+  DepthGuard guard(in);
+  if (!guard) return in.error("type is nested too deeply");
   if (!peek_open_angle(in)) return in.error("expected `<`");
   in.advance();
   while (!peek_close_angle(in)) {

@@ -145,6 +145,8 @@ Status parse_bare_fn_params(ParseInput& in) {
 
 // `unsafe extern "C" fn(u8) -> u8`, after any `for<…>`.
 Status parse_bare_fn(ParseInput& in) {
+  DepthGuard guard(in);
+  if (!guard) return in.error("type is nested too deeply");
   in.eat_ident("unsafe");
   if (in.eat_ident("extern") && peek_string_literal(in)) in.advance();
   if (!in.eat_ident("fn")) return in.error("expected `fn`");
@@ -225,7 +227,7 @@ Status parse_type_rule(ParseInput& in, bool allow_plus) {
     VM_CHECK(parse_path(in, PathStyle::Type));
     return parse_more_bounds(in, allow_plus);
   }
-  if (t->is_ident("impl") || (t->is_ident("dyn") && !in.peek_punct("::", 1))) {
+  if (t->is_ident("impl") || t->is_ident("dyn")) {
     in.advance();
     if (peek_bound_start(in)) {
       VM_CHECK(parse_bound(in));
@@ -235,7 +237,7 @@ Status parse_type_rule(ParseInput& in, bool allow_plus) {
     }
     return success();
   }
-  if (t->is_ident("dyn") || peek_path_start(in)) {
+  if (peek_path_start(in)) {
     VM_CHECK(parse_path(in, PathStyle::Type));
     return recognise_type_after_path(in, allow_plus);
   }

@@ -1,0 +1,473 @@
+// Where a type or a path ends, and how it fails.
+//
+// Each accepted row is an input and the tokens that must be left after the
+// type: the consumed tokens must be the input's own first trees, with the
+// cursor on the first tree of the rest. The splits where this parser and
+// rustc could disagree were checked against rustc's `$t:ty` matcher.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <string>
+
+#include "host/lexer.h"
+#include "host/printer.h"
+#include "support/golden.h"
+#include "syntax/parse_input.h"
+#include "syntax/path.h"
+#include "syntax/syntax.h"
+
+namespace velmora {
+namespace {
+
+struct Split {
+  const char* input;
+  const char* rest;  // what is left after the construct
+};
+
+struct Failure {
+  const char* input;
+  const char* message;
+  const char* at;  // "line:column" of the error, or "call site"
+};
+
+std::string place(const LexedSource& source, Span span) {
+  const SourceLocation at = source.locate(span);
+  if (at.line == 0) return "call site";
+  return std::to_string(at.line) + ":" + std::to_string(at.column);
+}
+
+// Parses with `rule`, which returns the node, and checks the split.
+template <class Rule>
+void expect_split(Rule rule, const Split& row) {
+  SCOPED_TRACE(row.input);
+  const TokenStream tokens = lex_input(row.input);
+  const TokenStream rest = lex_input(row.rest);
+  ASSERT_LE(rest.size(), tokens.size());
+  const size_t taken = tokens.size() - rest.size();
+  ParseInput in(tokens);
+  auto node = rule(in);
+  ASSERT_TRUE(node.ok()) << node.error().message();
+  EXPECT_EQ(in.position(), tokens.data() + taken) << "left: " << print(TokenStream(in.position(), in.end()));
+  EXPECT_EQ(print(TokenStream(in.position(), in.end())), print(rest));
+  EXPECT_TOKENS_EQ(node->tokens, TokenStream(tokens.begin(), tokens.begin() + taken));
+}
+
+// The same for a rule that gives only a status.
+template <class Rule>
+void expect_status_split(Rule rule, const Split& row) {
+  SCOPED_TRACE(row.input);
+  const TokenStream tokens = lex_input(row.input);
+  const TokenStream rest = lex_input(row.rest);
+  ParseInput in(tokens);
+  Status status = rule(in);
+  ASSERT_TRUE(status.ok()) << status.error().message();
+  EXPECT_EQ(print(TokenStream(in.position(), in.end())), print(rest));
+}
+
+template <class Rule>
+void expect_failure(Rule rule, const Failure& row) {
+  SCOPED_TRACE(row.input);
+  const LexedSource source = lex_located(row.input);
+  ParseInput in(source.tokens);
+  auto result = rule(in);
+  ASSERT_FALSE(result.ok()) << "accepted, left: "
+                            << print(TokenStream(in.position(), in.end()));
+  EXPECT_EQ(result.error().message(), row.message);
+  EXPECT_EQ(place(source, result.error().messages.front().start), row.at);
+}
+
+const Split kTypes[] = {
+    // Paths and their generic arguments.
+    {"u8", ""},
+    {"Self", ""},
+    {"::std::vec::Vec<u8>", ""},
+    {"crate::a::B", ""},
+    {"self::a", ""},
+    {"super::super::A", ""},
+    {"Self::Item", ""},
+    {"a::Self", ""},
+    {"r#try::a", ""},
+    {"union::auto::default::macro_rules::safe::raw", ""},
+    {"Vec<u8>, x", ", x"},
+    {"Vec::<u8>, x", ", x"},
+    {"T::<>", ""},
+    {"HashMap<K, V>, x", ", x"},
+    {"Vec<Vec<u8>>, x", ", x"},
+    {"Vec<Vec<Vec<u8>>>", ""},
+    {"Vec<u8>>=y", ">=y"},
+    {"Vec<Vec<u8>>>=y", ">=y"},
+    {"Vec<u8>= v", "= v"},
+    {"Vec<u8>>> x", ">> x"},
+    {"Vec<<T as Tr>::Out>", ""},
+    {"Foo<'a, 'static, '_>", ""},
+    {"Foo<3, -1, - 2, true, false, 'c', \"s\", {N + 1}, N>", ""},
+    {"Foo<-1>", ""},
+    {"Foo<{ N }>", ""},
+    {"Foo<Item = u8>", ""},
+    {"Foo<Item=u8, Item: Send + Sync, Item<'a> = &'a u8>", ""},
+    {"Foo<Item = 3, Other = -1, Block = { 1 }>", ""},
+    {"Foo<Item: 'a + ?Sized>", ""},
+    {"Foo<Item = Vec<u8>>", ""},
+    {"Foo<Item<u8>::Out>", ""},
+    {"Foo<Tr + Send>", ""},
+    {"Foo<dyn Tr + Send, impl Fn()>", ""},
+    {"Fn(u8, u16) -> u8", ""},
+    {"Fn(u8,) -> u8, x", ", x"},
+    {"FnOnce()", ""},
+    {"a::Fn() -> Vec<u8>", ""},
+    // Qualified paths.
+    {"<T>::A", ""},
+    {"<T as Iterator>::Item", ""},
+    {"<Vec<T> as IntoIterator>::Item::Assoc<u8>", ""},
+    {"<<T as A>::B as C>::D", ""},
+    {"<dyn A + B>::X", ""},
+    {"<T as Tr<Item = u8>>::Out, x", ", x"},
+    // References, pointers, slices, arrays, tuples.
+    {"&u8", ""},
+    {"&'a mut T", ""},
+    {"&&u8", ""},
+    {"& &mut u8", ""},
+    {"&'static str, x", ", x"},
+    {"&self", ""},
+    {"*const u8", ""},
+    {"*mut *const u8", ""},
+    {"[u8]", ""},
+    {"[u8; 4]", ""},
+    {"[u8; N + 1]", ""},
+    {"[[u8; 2]; 3 * 4]", ""},
+    {"[Vec<u8>; { N }]", ""},
+    {"()", ""},
+    {"(u8)", ""},
+    {"(u8,)", ""},
+    {"(u8, u16, )", ""},
+    {"((), (u8,), [u8; 2])", ""},
+    {"(A) + Send", ""},
+    // Function pointers.
+    {"fn()", ""},
+    {"fn() -> !", ""},
+    {"fn(u8, ...) -> u8", ""},
+    {"unsafe extern \"C\" fn(x: u8, ...) -> u8", ""},
+    {"extern fn()", ""},
+    {"extern \"C\" fn(_: u8)", ""},
+    {"for<'a> fn(&'a u8) -> &'a u8", ""},
+    {"for<'a, 'b> unsafe fn(&'a u8, &'b u8)", ""},
+    {"fn(_: u8, #[attr] b: u16, r#type: u8)", ""},
+    {"fn() -> u8, x", ", x"},
+    {"fn() -> fn() -> u8", ""},
+    // Trait objects and `impl` types.
+    {"impl Trait", ""},
+    {"impl Trait + 'a + ?Sized", ""},
+    {"impl Iterator<Item = u8> + Send", ""},
+    {"impl Fn(u8,) -> u8 + Send +, x", ", x"},
+    {"impl ?Sized + A", ""},
+    {"impl (A) + (?Sized)", ""},
+    {"impl async Fn()", ""},
+    {"impl use<'a, T> + Tr", ""},
+    {"impl", ""},
+    {"dyn Trait + Send", ""},
+    {"dyn Fn() -> A + Send", ""},
+    {"dyn for<'a> Tr<'a>", ""},
+    {"dyn 'a", ""},
+    {"dyn ~const A + const B", ""},
+    {"dyn ::std::any::Any + Send", ""},
+    {"Trait + Send", ""},
+    {"'a + Tr", ""},
+    {"?Sized", ""},
+    {"for<'a> Fn(&'a T) + Send", ""},
+    {"for<'a> Tr<'a>", ""},
+    // Never, inferred, macros.
+    {"!", ""},
+    {"_", ""},
+    {"m!(x)", ""},
+    {"a::m![x] , y", ", y"},
+    {"m! { x }", ""},
+    // Where a type stops.
+    {"u8 { }", "{ }"},
+    {"T where T: Copy", "where T: Copy"},
+    {"u8 = 3", "= 3"},
+    {"[u8; 4]; 3", "; 3"},
+    {"u8 as u16", "as u16"},
+    {"T: Copy", ": Copy"},
+    {"T => x", "=> x"},
+    {"T | U", "| U"},
+    {"u8 > 3", "> 3"},
+};
+
+TEST(Type, EndsWhereRustcEndsIt) {
+  for (const Split& row : kTypes) expect_split(parse_type, row);
+}
+
+// Without `+`, as a cast or a reference target takes a type.
+const Split kTypesWithoutPlus[] = {
+    {"u8 + 1", "+ 1"},
+    {"dyn A + Send", "+ Send"},
+    {"impl A + B", "+ B"},
+    {"Trait + Send", "+ Send"},
+    {"Box<dyn A + Send> + x", "+ x"},
+    {"fn() -> u8 + 1", "+ 1"},
+    {"&u8 + 1", "+ 1"},
+    {"Vec<u8>>=y", ">=y"},
+    {"Vec<u8>>>=y", ">>=y"},
+    {"(u8, u16) - 1", "- 1"},
+};
+
+TEST(Type, WithoutPlusStopsBeforeIt) {
+  for (const Split& row : kTypesWithoutPlus) expect_split(parse_type_no_plus, row);
+}
+
+const Failure kTypeFailures[] = {
+    {"", "unexpected end of input, expected a type", "call site"},
+    {"struct", "expected a type", "1:1"},
+    {"{ u8 }", "expected a type", "1:1"},
+    {"1", "expected a type", "1:1"},
+    {"*u8", "expected `mut` or `const` keyword in raw pointer type", "1:2"},
+    {"fn() -> A + Send", "expected a path on the left-hand side of `+`", "1:11"},
+    {"[u8] + Send", "expected a path on the left-hand side of `+`", "1:6"},
+    {"(u8, u16) + Send", "expected a path on the left-hand side of `+`", "1:11"},
+    {"impl + A", "expected a path on the left-hand side of `+`", "1:6"},
+    {"&dyn A + Send", "ambiguous `+` in a type", "1:8"},
+    {"*const dyn A + Send", "ambiguous `+` in a type", "1:14"},
+    {"a::fn", "expected identifier, found keyword `fn`", "1:4"},
+    {"a::_", "expected identifier", "1:4"},
+    {"a::", "unexpected end of input, expected identifier", "call site"},
+    {"Vec<u8", "unexpected end of input, expected `,` or `>`", "call site"},
+    {"Vec<u8 u16>", "expected `,` or `>`", "1:8"},
+    {"Vec<,>", "expected a type", "1:5"},
+    {"[u8 u8]", "unexpected token", "1:5"},
+    {"[u8; ]", "unexpected end of input, expected an expression", "1:6"},
+    {"(u8 u8)", "expected `,`", "1:5"},
+    {"<T>", "unexpected end of input, expected `::`", "call site"},
+    {"<T as Tr>x", "expected `::`", "1:10"},
+    {"<T as Tr", "unexpected end of input, expected `>`", "call site"},
+    {"<T>::", "unexpected end of input, expected identifier", "call site"},
+    {"dyn ~A", "expected `const`", "1:6"},
+    {"dyn ?", "unexpected end of input, expected a trait bound", "call site"},
+    {"fn", "unexpected end of input, expected `(`", "call site"},
+    {"unsafe u8", "expected `fn`", "1:8"},
+    {"fn(u8 u8)", "expected `,`", "1:7"},
+    {"Fn(u8) -> ", "unexpected end of input, expected a type", "call site"},
+    {"for<'a>", "unexpected end of input, expected identifier", "call site"},
+    {"for<a> fn()", "expected lifetime", "1:5"},
+};
+
+TEST(Type, FailuresSayWhatWasExpectedWhere) {
+  for (const Failure& row : kTypeFailures) expect_failure(parse_type, row);
+}
+
+TEST(Type, MissingTypeAtTheEndOfAGroupPointsAtItsClosingDelimiter) {
+  const LexedSource source = lex_located("Vec<(u8, fn(u8) -> )>");
+  ParseInput in(source.tokens);
+  Result<Type> t = parse_type(in);
+  ASSERT_FALSE(t.ok());
+  EXPECT_EQ(t.error().message(), "unexpected end of input, expected a type");
+  EXPECT_EQ(place(source, t.error().messages.front().start), "1:20");
+}
+
+const Split kExpressionPaths[] = {
+    {"a", ""},
+    {"a::b::c", ""},
+    {"::a", ""},
+    {"a::<T>::b", ""},
+    {"Vec::<u8>::new", ""},
+    {"f::<A, B>(x)", "(x)"},
+    {"a < b", "< b"},
+    {"Vec<u8>", "<u8>"},
+    {"a::b!(x)", "!(x)"},
+    {"Fn(u8)", "(u8)"},
+    {"S { x }", "{ x }"},
+    {"<T>::f", ""},
+    {"<T as Tr>::f::<u8>", ""},
+    {"<Vec<u8> as Tr<u8>>::f", ""},
+    {"self::a", ""},
+    {"r#match", ""},
+};
+
+TEST(Path, ExpressionStyleNeedsTheTurbofish) {
+  for (const Split& row : kExpressionPaths) {
+    expect_status_split([](ParseInput& in) { return parse_path(in, PathStyle::Expression); }, row);
+  }
+}
+
+const Split kTypePaths[] = {
+    {"Vec<u8>", ""},
+    {"Vec::<u8>", ""},
+    {"Fn(u8) -> u8", ""},
+    {"Fn(u8) -> u8 + Send", "+ Send"},
+    {"a::b<c>::d<e>", ""},
+};
+
+// `$crate` reaches a macro as one identifier; the lexer cannot spell it.
+TEST(Path, DollarCrateIsAFirstSegment) {
+  TokenStream tokens = lex_input("x::a::b");
+  tokens[0] = make_ident("$crate");
+  ParseInput in(tokens);
+  ASSERT_TRUE(parse_path(in, PathStyle::Expression).ok());
+  EXPECT_TRUE(in.is_empty());
+}
+
+TEST(Path, TypeStyleTakesAnglesAndParentheses) {
+  for (const Split& row : kTypePaths) {
+    expect_status_split([](ParseInput& in) { return parse_path(in, PathStyle::Type); }, row);
+  }
+}
+
+TEST(Path, PeekPathStart) {
+  const struct {
+    const char* input;
+    bool starts;
+  } rows[] = {
+      {"a", true},      {"::a", true},   {"<T>::a", true}, {"self", true},  {"Self", true},
+      {"super", true},  {"crate", true}, {"r#fn", true},   {"union", true}, {"default", true},
+      {"fn", false},    {"_", false},    {"match", false}, {"1", false},    {"(a)", false},
+      {"<= a", false},  {"'a", false},   {"async", false}, {"dyn", false},  {":a", false},
+  };
+  for (const auto& row : rows) {
+    const TokenStream tokens = lex_input(row.input);
+    EXPECT_EQ(peek_path_start(ParseInput(tokens)), row.starts) << row.input;
+  }
+}
+
+// Generic parameters, bounds and where clauses, as items use them.
+const Split kGenericParams[] = {
+    {"<T>()", "()"},
+    {"<>()", "()"},
+    {"<'a, 'b: 'a + 'static, T: Clone + 'a = u8, const N: usize = 3,>", ""},
+    {"<const N: usize = { 1 + 2 }, const M: i8 = -1, const P: bool = Q>", ""},
+    {"<#[cfg(x)] T, #[a] 'a>", ""},
+    {"<T: ?Sized + for<'a> Fn(&'a u8)>", ""},
+    {"<T: Iterator<Item = Vec<u8>>>", ""},
+    {"<T: Iterator<Item = Vec<u8>>>=", "="},
+    {"<T:>", ""},
+    {"(x)", "(x)"},
+};
+
+TEST(Generics, ParametersEndAtTheirClosingAngle) {
+  for (const Split& row : kGenericParams) expect_status_split(parse_generic_params, row);
+}
+
+const Split kWhereClauses[] = {
+    {"where T: Copy {}", "{}"},
+    {"where T: Copy, {}", "{}"},
+    {"where T: Copy + 'a, 'a: 'b + 'c, U: ;", ";"},
+    {"where for<'a> &'a T: IntoIterator = u8;", "= u8;"},
+    {"where [T; 1]: A, (A, B): C, <T as Tr>::Out: D {}", "{}"},
+    {"where T: Fn() -> u8 {}", "{}"},
+    {"where {}", "{}"},
+    {"where", ""},
+    {"{ }", "{ }"},
+};
+
+TEST(Generics, WhereClausesEndBeforeBodySemicolonOrEquals) {
+  for (const Split& row : kWhereClauses) expect_status_split(parse_where_clause, row);
+}
+
+const Failure kGenericFailures[] = {
+    {"<1>", "expected a generic parameter", "1:2"},
+    {"<T U>", "expected `,` or `>`", "1:4"},
+    {"<const N>", "expected `:`", "1:9"},
+    {"<'a: T>", "expected `,` or `>`", "1:6"},
+};
+
+TEST(Generics, ParameterFailures) {
+  for (const Failure& row : kGenericFailures) expect_failure(parse_generic_params, row);
+}
+
+TEST(Generics, WherePredicateNeedsAColon) {
+  const LexedSource source = lex_located("where T Copy {}");
+  ParseInput in(source.tokens);
+  Status status = parse_where_clause(in);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(), "expected `:`");
+  EXPECT_EQ(place(source, status.error().messages.front().start), "1:9");
+}
+
+// Nesting without groups: every level of `&` or `Vec<` enters the type
+// rule again, and the bound ends it cleanly.
+TEST(Type, DeepNestingEndsInAnError) {
+  for (const char* level : {"&", "Vec<", "*const ", "[", "fn() -> "}) {
+    SCOPED_TRACE(level);
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += level;
+    text += "u8";
+    TokenStream tokens;
+    if (std::string_view(level) == "[") {
+      // Groups are built in code: the lexer stops at its own depth bound.
+      tokens = lex_input("u8");
+      for (int i = 0; i < 100000; ++i) {
+        tokens = TokenStream{Group(Delimiter::Bracket, std::move(tokens))};
+      }
+    } else {
+      tokens = lex_input(text);
+    }
+    ParseInput in(tokens);
+    Result<Type> t = parse_type(in);
+    ASSERT_FALSE(t.ok());
+    EXPECT_EQ(t.error().message(), "type is nested too deeply");
+  }
+}
+
+TEST(Type, NestingBelowTheBoundIsAccepted) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "Vec<&[";
+  text += "u8";
+  for (int i = 0; i < 300; ++i) text += "]>";
+  const TokenStream tokens = lex_input(text);
+  ParseInput in(tokens);
+  Result<Type> t = parse_type(in);
+  ASSERT_TRUE(t.ok()) << t.error().message();
+  EXPECT_TRUE(in.is_empty());
+}
+
+// The parser runs on the compiler's thread: at the depth bound, every
+// kind of type nesting must fit in a small stack.
+struct DeepParse {
+  TokenStream tokens;
+  std::string outcome;
+};
+
+void* parse_deep_type(void* arg) {
+  DeepParse& job = *static_cast<DeepParse*>(arg);
+  ParseInput in(job.tokens);
+  Result<Type> t = parse_type(in);
+  job.outcome = t.ok() ? (in.is_empty() ? "ok" : "left tokens") : t.error().message();
+  return nullptr;
+}
+
+std::string parse_on_small_stack(TokenStream tokens) {
+  DeepParse job{std::move(tokens), ""};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_t thread;
+  if (pthread_create(&thread, &attr, parse_deep_type, &job) != 0) return "no thread";
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  return job.outcome;
+}
+
+TEST(Type, DeepestNestingFitsInOneMebibyteOfStack) {
+  const struct {
+    const char* open;
+    const char* close;
+  } levels[] = {
+      {"&", ""},           {"Vec<", ">"},    {"fn() -> ", ""},       {"dyn Fn() -> ", ""},
+      {"<", ">::x"},       {"impl Tr<", ">"}, {"Fn(", ")"},           {"for<'a> fn(", ")"},
+      {"*const ", ""},     {"(", ",)"},      {"[", "; 1]"},
+  };
+  for (const auto& level : levels) {
+    SCOPED_TRACE(level.open);
+    // Deeper than the bound where groups allow it: the lexer has its own.
+    const int n = std::string_view(level.open).find_first_of("([") == std::string_view::npos ? 3000 : 1000;
+    std::string text;
+    for (int i = 0; i < n; ++i) text += level.open;
+    text += "u8";
+    for (int i = 0; i < n; ++i) text += level.close;
+    const std::string outcome = parse_on_small_stack(lex_input(text));
+    EXPECT_TRUE(outcome == "ok" || outcome == "type is nested too deeply" ||
+                outcome == "expression is nested too deeply")
+        << outcome;
+  }
+}
+
+}  // namespace
+}  // namespace velmora

@@ -96,6 +96,8 @@ TokenStream splice(const TokenStream& tmpl, const TokenStream& input) {
       const std::vector<TokenStream> found = occurrences(piece->tokens(), input);
       if (piece->tokens().empty()) {
         ADD_FAILURE() << "empty input piece `$()`";
+      } else if (found.empty()) {
+        ADD_FAILURE() << "input piece `" << shown << "` is not in the input";
       } else if (occurrence == 0 && found.size() != 1) {
         ADD_FAILURE() << "input piece `" << shown << "` occurs " << found.size()
                       << " times in the input; name one as `$k(" << shown << ")`";

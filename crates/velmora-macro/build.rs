@@ -1,0 +1,181 @@
+//! Compiles the C++ core (every `.cpp` under `<repo>/core`, the same rule as
+//! the CMake build) into a static library and links it into the macro crate.
+//!
+//! The core is always optimised, also in the dev profile: it runs at every
+//! macro expansion of every user build, unlike the shim around it.
+
+use std::collections::VecDeque;
+use std::env;
+use std::ffi::OsString;
+use std::path::{Path, PathBuf};
+use std::process::{Child, Command, Stdio};
+
+fn main() {
+    let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
+    let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR"));
+    let core = manifest_dir.join("../../core");
+    let core = core
+        .canonicalize()
+        .unwrap_or_else(|_| fail(&format!("the C++ core is missing: no folder {}", core.display())));
+    println!("cargo:rerun-if-changed={}", core.display());
+    println!("cargo:rerun-if-changed=build.rs");
+    for var in ["CXX", "CXXFLAGS", "AR"] {
+        println!("cargo:rerun-if-env-changed={var}");
+    }
+
+    let sources = cpp_files(&core);
+    if sources.is_empty() {
+        fail(&format!("no .cpp file under {}", core.display()));
+    }
+    let compiler = Compiler::from_env(&core);
+    let objects = compile_all(&compiler, &core, &sources, &out_dir.join("core"));
+    archive(&objects, &out_dir.join("libvelmora_core.a"));
+
+    println!("cargo:rustc-link-search=native={}", out_dir.display());
+    println!("cargo:rustc-link-lib=static=velmora_core");
+    let runtime = match env::var("CARGO_CFG_TARGET_OS").as_deref() {
+        Ok("macos" | "ios" | "freebsd" | "openbsd") => "c++",
+        _ => "stdc++",
+    };
+    println!("cargo:rustc-link-lib=dylib={runtime}");
+}
+
+/// Every `.cpp` file below `root`, sorted, found without recursion.
+fn cpp_files(root: &Path) -> Vec<PathBuf> {
+    let mut found = Vec::new();
+    let mut dirs = vec![root.to_path_buf()];
+    while let Some(dir) = dirs.pop() {
+        let entries = std::fs::read_dir(&dir).unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", dir.display())));
+        for entry in entries {
+            let path = entry.unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", dir.display()))).path();
+            if path.is_dir() {
+                dirs.push(path);
+            } else if path.extension().is_some_and(|ext| ext == "cpp") {
+                found.push(path);
+            }
+        }
+    }
+    found.sort();
+    found
+}
+
+struct Compiler {
+    program: String,
+    args: Vec<OsString>,
+}
+
+impl Compiler {
+    /// `CXX` (which may hold a launcher and arguments, e.g. `ccache g++`) or
+    /// `c++`; our flags; then `CXXFLAGS`, so that the user has the last word.
+    fn from_env(core: &Path) -> Compiler {
+        let cxx = env::var("CXX").ok().filter(|s| !s.trim().is_empty()).unwrap_or_else(|| "c++".to_owned());
+        let mut words = cxx.split_whitespace().map(str::to_owned);
+        let program = words.next().expect("CXX is not blank");
+        let mut args: Vec<OsString> = words.map(OsString::from).collect();
+
+        let opt = match env::var("OPT_LEVEL").as_deref() {
+            Ok("3") => "-O3",
+            Ok("s") => "-Os",
+            Ok("z") => "-Oz",
+            _ => "-O2",
+        };
+        for flag in [opt, "-std=c++20", "-fPIC", "-ffunction-sections", "-fdata-sections"] {
+            args.push(flag.into());
+        }
+        if env::var("PROFILE").as_deref() == Ok("release") {
+            args.push("-DNDEBUG".into());
+        }
+        let mut include = OsString::from("-I");
+        include.push(core);
+        args.push(include);
+        if let Ok(flags) = env::var("CXXFLAGS") {
+            args.extend(flags.split_whitespace().map(OsString::from));
+        }
+        Compiler { program, args }
+    }
+
+    fn spawn(&self, source: &Path, object: &Path) -> Child {
+        Command::new(&self.program)
+            .args(&self.args)
+            .arg("-c")
+            .arg(source)
+            .arg("-o")
+            .arg(object)
+            .stdin(Stdio::null())
+            .stdout(Stdio::piped())
+            .stderr(Stdio::piped())
+            .spawn()
+            .unwrap_or_else(|e| {
+                fail(&format!(
+                    "velmora-macro needs a C++20 compiler to build its core: could not run `{}` (set CXX): {e}",
+                    self.program
+                ))
+            })
+    }
+}
+
+/// Compiles every source in parallel, one compiler process per translation
+/// unit, at most `NUM_JOBS` at a time; returns the object files.
+fn compile_all(compiler: &Compiler, core: &Path, sources: &[PathBuf], obj_dir: &Path) -> Vec<PathBuf> {
+    let jobs = env::var("NUM_JOBS")
+        .ok()
+        .and_then(|n| n.parse::<usize>().ok())
+        .or_else(|| std::thread::available_parallelism().ok().map(|n| n.get()))
+        .unwrap_or(1)
+        .max(1);
+    let mut objects = Vec::with_capacity(sources.len());
+    let mut running: VecDeque<(Child, &Path)> = VecDeque::with_capacity(jobs);
+    let mut failed = Vec::new();
+    for source in sources {
+        let relative = source.strip_prefix(core).expect("sources lie under the core folder");
+        let object = obj_dir.join(relative).with_extension("o");
+        if let Some(parent) = object.parent() {
+            std::fs::create_dir_all(parent).unwrap_or_else(|e| fail(&format!("cannot create {}: {e}", parent.display())));
+        }
+        if running.len() == jobs {
+            let (child, done) = running.pop_front().expect("jobs > 0");
+            finish(child, done, &mut failed);
+        }
+        running.push_back((compiler.spawn(source, &object), source));
+        objects.push(object);
+    }
+    for (child, done) in running {
+        finish(child, done, &mut failed);
+    }
+    if !failed.is_empty() {
+        fail(&format!("the C++ core did not compile ({} failed): {}", compiler.program, failed.join(", ")));
+    }
+    objects
+}
+
+/// Waits for one compiler process, passing its diagnostics on to cargo.
+fn finish(child: Child, source: &Path, failed: &mut Vec<String>) {
+    let output = child.wait_with_output().unwrap_or_else(|e| fail(&format!("compiler process lost: {e}")));
+    if !output.stdout.is_empty() || !output.stderr.is_empty() {
+        eprintln!("{}:", source.display());
+        eprint!("{}{}", String::from_utf8_lossy(&output.stdout), String::from_utf8_lossy(&output.stderr));
+    }
+    if !output.status.success() {
+        failed.push(source.display().to_string());
+    }
+}
+
+fn archive(objects: &[PathBuf], library: &Path) {
+    let ar = env::var("AR").ok().filter(|s| !s.trim().is_empty()).unwrap_or_else(|| "ar".to_owned());
+    // A fresh archive each time, so that a removed source leaves no member.
+    let _ = std::fs::remove_file(library);
+    let status = Command::new(&ar)
+        .arg("crs")
+        .arg(library)
+        .args(objects)
+        .status()
+        .unwrap_or_else(|e| fail(&format!("could not run `{ar}` to archive the C++ core (set AR): {e}")));
+    if !status.success() {
+        fail(&format!("`{ar}` failed to archive the C++ core ({status})"));
+    }
+}
+
+fn fail(message: &str) -> ! {
+    eprintln!("error: {message}");
+    std::process::exit(1)
+}

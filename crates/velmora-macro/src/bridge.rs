@@ -1,0 +1,310 @@
+//! The crossing into the C++ core: one `velmora_expand` call per expansion.
+//!
+//! The input stream is flattened once into the buffer format of
+//! `core/host/codec.h`; every input tree is kept, in pre-order from index 1,
+//! so that the core's output can refer to it (an "input tree" record is
+//! answered with a clone of the compiler's own tree, a span reference with
+//! that tree's span). The output buffer is rebuilt once into a stream. Both
+//! walks keep an explicit stack, so nesting depth costs no native stack.
+
+use std::fmt::Write as _;
+
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+
+#[repr(C)]
+#[derive(Clone, Copy)]
+struct VelmoraBuffer {
+    data: *mut u8,
+    len: usize,
+}
+
+extern "C" {
+    fn velmora_expand(macro_id: u32, input: *const u8, input_len: usize, output: *mut VelmoraBuffer) -> i32;
+    fn velmora_buffer_free(buffer: VelmoraBuffer);
+}
+
+const STATUS_OK: i32 = 0;
+const STATUS_FAULT: i32 = 1;
+
+const MAGIC: u32 = 0x4254_4d56; // "VMTB"
+const VERSION: u32 = 1;
+const HEADER_LEN: usize = 20;
+const RECORD_LEN: usize = 16;
+
+const KIND_IDENT: u8 = 0;
+const KIND_PUNCT: u8 = 1;
+const KIND_LITERAL: u8 = 2;
+const KIND_GROUP_OPEN: u8 = 3;
+const KIND_GROUP_CLOSE: u8 = 4;
+const KIND_INPUT_TREE: u8 = 5;
+
+/// The macro identifiers of `core/capi/velmora_core.h`.
+#[derive(Clone, Copy)]
+pub enum Macro {
+    Join = 0,
+    TryJoin = 1,
+    Select = 2,
+    SelectBiased = 3,
+    Test = 4,
+    StreamSelect = 5,
+}
+
+/// Expands one invocation: `streams` are the macro's input (for the
+/// attribute: its arguments, then the item).
+pub fn expand<const N: usize>(id: Macro, streams: [TokenStream; N]) -> TokenStream {
+    let mut input = Input::new(N);
+    for (i, stream) in streams.into_iter().enumerate() {
+        let records = input.flatten(stream);
+        input.set_stream_records(i, records);
+    }
+    let buffer = input.finish();
+
+    let mut raw = VelmoraBuffer { data: std::ptr::null_mut(), len: 0 };
+    // SAFETY: the input pointer and length describe `buffer`, which outlives
+    // the call; `raw` is a valid place for the core to write its output to.
+    let status = unsafe { velmora_expand(id as u32, buffer.bytes.as_ptr(), buffer.bytes.len(), &mut raw) };
+    drop(buffer.bytes);
+    let output = Output(raw);
+    match status {
+        STATUS_OK => rebuild(output.bytes(), &buffer.trees),
+        STATUS_FAULT => {
+            let message = String::from_utf8_lossy(output.bytes()).into_owned();
+            drop(output);
+            internal_error(if message.is_empty() { "the core reported a fault without a message" } else { &message })
+        }
+        other => internal_error(&format!("the core returned the unknown status {other}")),
+    }
+}
+
+fn internal_error(message: &str) -> ! {
+    panic!("velmora-macro internal error: {message}")
+}
+
+/// The buffer the core allocated; freed on every path, unwinding included.
+struct Output(VelmoraBuffer);
+
+impl Output {
+    fn bytes(&self) -> &[u8] {
+        if self.0.data.is_null() {
+            &[]
+        } else {
+            // SAFETY: the core hands over `len` initialised bytes at `data`,
+            // valid until `velmora_buffer_free`.
+            unsafe { std::slice::from_raw_parts(self.0.data, self.0.len) }
+        }
+    }
+}
+
+impl Drop for Output {
+    fn drop(&mut self) {
+        // SAFETY: the buffer came from `velmora_expand` and is freed once.
+        unsafe { velmora_buffer_free(self.0) }
+    }
+}
+
+/// The input buffer being written: header (filled in last), records, and the
+/// text arena kept apart until the end.
+struct Input {
+    bytes: Vec<u8>,
+    text: String,
+    trees: Vec<TokenTree>,
+    streams: usize,
+}
+
+struct EncodedInput {
+    bytes: Vec<u8>,
+    trees: Vec<TokenTree>,
+}
+
+impl Input {
+    fn new(streams: usize) -> Input {
+        let prefix = HEADER_LEN + 4 * streams;
+        let mut bytes = Vec::with_capacity(prefix + 64 * RECORD_LEN);
+        bytes.resize(prefix, 0);
+        Input { bytes, text: String::with_capacity(256), trees: Vec::with_capacity(64), streams }
+    }
+
+    fn record(&mut self, kind: u8, flag: u8, a: u32, b: u32) {
+        self.bytes.extend_from_slice(&[kind, flag, 0, 0, 0, 0, 0, 0]);
+        self.bytes.extend_from_slice(&a.to_le_bytes());
+        self.bytes.extend_from_slice(&b.to_le_bytes());
+    }
+
+    /// Appends the record of a tree whose text `write` puts in the arena;
+    /// an identifier written as `r#name` is recorded raw, without the prefix.
+    fn text_record(&mut self, kind: u8, write: impl FnOnce(&mut String)) {
+        let start = self.text.len();
+        write(&mut self.text);
+        let raw = kind == KIND_IDENT && self.text[start..].starts_with("r#");
+        let offset = if raw { start + 2 } else { start };
+        let len = self.text.len() - offset;
+        self.record(kind, u8::from(raw), to_u32(offset), to_u32(len));
+    }
+
+    /// Writes one stream's records in pre-order; returns how many.
+    fn flatten(&mut self, stream: TokenStream) -> u32 {
+        let mut count: u32 = 0;
+        let mut stack = vec![stream.into_iter()];
+        while let Some(top) = stack.last_mut() {
+            let Some(tree) = top.next() else {
+                stack.pop();
+                if !stack.is_empty() {
+                    self.record(KIND_GROUP_CLOSE, 0, 0, 0);
+                    count += 1;
+                }
+                continue;
+            };
+            match &tree {
+                TokenTree::Ident(ident) => self.text_record(KIND_IDENT, |t| write!(t, "{ident}").expect("writes to a String")),
+                TokenTree::Literal(lit) => self.text_record(KIND_LITERAL, |t| write!(t, "{lit}").expect("writes to a String")),
+                TokenTree::Punct(punct) => {
+                    let joint = u8::from(punct.spacing() == Spacing::Joint);
+                    self.record(KIND_PUNCT, joint, u32::from(punct.as_char()), 0);
+                }
+                TokenTree::Group(group) => {
+                    self.record(KIND_GROUP_OPEN, delimiter_code(group.delimiter()), 0, 0);
+                    stack.push(group.stream().into_iter());
+                }
+            }
+            self.trees.push(tree);
+            count += 1;
+        }
+        count
+    }
+
+    fn set_stream_records(&mut self, stream: usize, records: u32) {
+        let at = HEADER_LEN + 4 * stream;
+        self.bytes[at..at + 4].copy_from_slice(&records.to_le_bytes());
+    }
+
+    fn finish(mut self) -> EncodedInput {
+        let prefix = HEADER_LEN + 4 * self.streams;
+        let records = (self.bytes.len() - prefix) / RECORD_LEN;
+        let header = [MAGIC, VERSION, to_u32(self.streams), to_u32(records), to_u32(self.text.len())];
+        for (i, word) in header.iter().enumerate() {
+            self.bytes[4 * i..4 * i + 4].copy_from_slice(&word.to_le_bytes());
+        }
+        self.bytes.extend_from_slice(self.text.as_bytes());
+        EncodedInput { bytes: self.bytes, trees: self.trees }
+    }
+}
+
+fn to_u32(n: usize) -> u32 {
+    u32::try_from(n).unwrap_or_else(|_| internal_error("macro input too large for the buffer format"))
+}
+
+fn delimiter_code(d: Delimiter) -> u8 {
+    match d {
+        Delimiter::Parenthesis => 0,
+        Delimiter::Brace => 1,
+        Delimiter::Bracket => 2,
+        Delimiter::None => 3,
+    }
+}
+
+fn delimiter_of(code: u8) -> Delimiter {
+    match code {
+        0 => Delimiter::Parenthesis,
+        1 => Delimiter::Brace,
+        2 => Delimiter::Bracket,
+        3 => Delimiter::None,
+        _ => internal_error(&format!("output record with the unknown delimiter {code}")),
+    }
+}
+
+fn read_u32(bytes: &[u8], at: usize) -> u32 {
+    u32::from_le_bytes(bytes[at..at + 4].try_into().expect("four bytes"))
+}
+
+/// Rebuilds the core's output buffer as a stream, at the spans it names.
+fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
+    if out.len() < HEADER_LEN + 4 || read_u32(out, 0) != MAGIC || read_u32(out, 4) != VERSION || read_u32(out, 8) != 1 {
+        internal_error("the core's output buffer has a bad header");
+    }
+    let count = read_u32(out, 12) as usize;
+    let text_len = read_u32(out, 16) as usize;
+    let records_start = HEADER_LEN + 4;
+    let text_start = count.checked_mul(RECORD_LEN).and_then(|n| n.checked_add(records_start));
+    if read_u32(out, HEADER_LEN) as usize != count || text_start.and_then(|s| s.checked_add(text_len)) != Some(out.len()) {
+        internal_error("the core's output buffer does not match its header");
+    }
+    let text_start = text_start.expect("checked above");
+    let text = std::str::from_utf8(&out[text_start..])
+        .unwrap_or_else(|_| internal_error("the core's output text is not UTF-8"));
+
+    let call_site = Span::call_site();
+    let span_of = |tree: u32, part: u8| -> Span {
+        if tree == 0 {
+            return call_site;
+        }
+        let Some(t) = trees.get(tree as usize - 1) else {
+            internal_error(&format!("span of the unknown input tree {tree}"));
+        };
+        match (part, t) {
+            (0, t) => t.span(),
+            (1, TokenTree::Group(g)) => g.span_open(),
+            (2, TokenTree::Group(g)) => g.span_close(),
+            (1 | 2, t) => t.span(),
+            _ => internal_error(&format!("unknown span part {part}")),
+        }
+    };
+    let text_at = |a: u32, b: u32| -> &str {
+        let (a, b) = (a as usize, b as usize);
+        a.checked_add(b)
+            .and_then(|end| text.get(a..end))
+            .unwrap_or_else(|| internal_error("output text reference out of bounds"))
+    };
+
+    // Finished trees of every open group, innermost last; each open group
+    // remembers where its own trees start.
+    let mut pending: Vec<TokenTree> = Vec::with_capacity(count);
+    let mut open: Vec<(usize, Delimiter, Span)> = Vec::new();
+    for rec in out[records_start..text_start].chunks_exact(RECORD_LEN) {
+        let (kind, flag, part) = (rec[0], rec[1], rec[2]);
+        let (tree, a, b) = (read_u32(rec, 4), read_u32(rec, 8), read_u32(rec, 12));
+        match kind {
+            KIND_IDENT => {
+                let span = span_of(tree, part);
+                let name = text_at(a, b);
+                let ident = if flag == 1 { Ident::new_raw(name, span) } else { Ident::new(name, span) };
+                pending.push(TokenTree::Ident(ident));
+            }
+            KIND_PUNCT => {
+                let ch = char::from_u32(a).unwrap_or_else(|| internal_error("output punctuation is not a character"));
+                let spacing = if flag == 1 { Spacing::Joint } else { Spacing::Alone };
+                let mut punct = Punct::new(ch, spacing);
+                punct.set_span(span_of(tree, part));
+                pending.push(TokenTree::Punct(punct));
+            }
+            KIND_LITERAL => {
+                let source = text_at(a, b);
+                let mut lit: Literal = source
+                    .parse()
+                    .unwrap_or_else(|_| internal_error(&format!("the core wrote the invalid literal `{source}`")));
+                lit.set_span(span_of(tree, part));
+                pending.push(TokenTree::Literal(lit));
+            }
+            KIND_GROUP_OPEN => open.push((pending.len(), delimiter_of(flag), span_of(tree, part))),
+            KIND_GROUP_CLOSE => {
+                let Some((start, delimiter, span)) = open.pop() else {
+                    internal_error("output group close without an open group");
+                };
+                let inner: TokenStream = pending.drain(start..).collect();
+                let mut group = Group::new(delimiter, inner);
+                group.set_span(span);
+                pending.push(TokenTree::Group(group));
+            }
+            KIND_INPUT_TREE => {
+                let Some(t) = (a as usize).checked_sub(1).and_then(|i| trees.get(i)) else {
+                    internal_error(&format!("output refers to the unknown input tree {a}"));
+                };
+                pending.push(t.clone());
+            }
+            _ => internal_error(&format!("output record of the unknown kind {kind}")),
+        }
+    }
+    if !open.is_empty() {
+        internal_error("output ends inside an open group");
+    }
+    pending.into_iter().collect()
+}

@@ -27,12 +27,13 @@ bool peek_numeric_literal(const ParseInput& in, size_t n = 0) {
 }
 
 // What may stand after `..` as the end of a range: a literal, `-` and a
-// number, a path.
+// number, a path (and a const block, which is rejected as a bound).
 bool peek_range_end(const ParseInput& in) {
   const TokenTree* t = in.peek();
   if (!t) return false;
   if (t->literal()) return true;
   if (t->is_punct('-')) return peek_numeric_literal(in, 1);
+  if (t->is_ident("const")) return in.peek_group(Delimiter::Brace, 1);
   return peek_path_start(in);
 }
 
@@ -125,10 +126,12 @@ Status parse_struct_fields(ParseInput& in) {
       inside.advance();
       VM_CHECK(recognise_pattern(inside, true));
     } else {
+      // Shorthand; the compiler's parser also takes a tuple field `S { 0 }`.
       inside.eat_ident("box");
       inside.eat_ident("ref");
       inside.eat_ident("mut");
-      VM_CHECK(parse_binding_name(inside));
+      if (peek_numeric_literal(inside)) inside.advance();
+      else VM_CHECK(parse_binding_name(inside));
     }
     if (inside.is_empty()) break;
     VM_CHECK(inside.expect_punct(","));

@@ -234,16 +234,7 @@ Status parse_lifetime(ParseInput& in) {
 Status parse_for_lifetimes(ParseInput& in) {
   if (!in.eat_ident("for")) return in.error("expected `for`");
   if (!peek_open_angle(in)) return in.error("expected `<`");
-  in.advance();
-  while (!peek_close_angle(in)) {
-    VM_CHECK(parse_outer_attributes(in));
-    VM_CHECK(parse_lifetime(in));
-    if (peek_close_angle(in)) break;
-    if (!in.peek_punct(",")) return in.error("expected `,` or `>`");
-    in.advance();
-  }
-  in.advance();
-  return success();
+  return parse_generic_params(in);
 }
 
 }  // namespace velmora

@@ -62,7 +62,8 @@ bool peek_lifetime(const ParseInput& in, size_t n = 0);
 Status parse_lifetime(ParseInput& in);
 
 // `for<'a, 'b>` (higher-ranked lifetimes), as on closures, bounds and
-// `fn` pointer types.
+// `fn` pointer types. The compiler's parser takes any generic parameters
+// there (`for<T>`), and so does this.
 Status parse_for_lifetimes(ParseInput& in);
 
 // Bounds `A + 'a + ?Sized + for<'b> Fn(&'b u8)`, possibly none and

@@ -151,6 +151,7 @@ const Split kTypes[] = {
     {"extern \"C\" fn(_: u8)", ""},
     {"for<'a> fn(&'a u8) -> &'a u8", ""},
     {"for<'a, 'b> unsafe fn(&'a u8, &'b u8)", ""},
+    {"for<'a: 'b, T: Copy> fn(T)", ""},
     {"fn(_: u8, #[attr] b: u16, r#type: u8)", ""},
     {"fn() -> u8, x", ", x"},
     {"fn() -> fn() -> u8", ""},
@@ -247,7 +248,7 @@ const Failure kTypeFailures[] = {
     {"fn(u8 u8)", "expected `,`", "1:7"},
     {"Fn(u8) -> ", "unexpected end of input, expected a type", "call site"},
     {"for<'a>", "unexpected end of input, expected identifier", "call site"},
-    {"for<a> fn()", "expected lifetime", "1:5"},
+    {"for<1> fn()", "expected a generic parameter", "1:5"},
 };
 
 TEST(Type, FailuresSayWhatWasExpectedWhere) {

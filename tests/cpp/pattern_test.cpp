@@ -1,0 +1,342 @@
+// Where a pattern ends, and how it fails.
+//
+// Each accepted row is an input and the tokens that must be left after the
+// pattern: the consumed tokens must be the input's own first trees, with
+// the cursor on the first tree of the rest. The splits were checked against
+// rustc's `$p:pat` matcher (which takes top-level alternatives) and, for
+// patterns it cannot start, against `match` arms.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <string>
+
+#include "host/lexer.h"
+#include "host/printer.h"
+#include "support/golden.h"
+#include "syntax/parse_input.h"
+#include "syntax/syntax.h"
+
+namespace velmora {
+namespace {
+
+struct Split {
+  const char* input;
+  const char* rest;  // what is left after the pattern
+};
+
+struct Failure {
+  const char* input;
+  const char* message;
+  const char* at;  // "line:column" of the error, or "call site"
+};
+
+using Rule = Result<Pattern> (*)(ParseInput&);
+
+std::string place(const LexedSource& source, Span span) {
+  const SourceLocation at = source.locate(span);
+  if (at.line == 0) return "call site";
+  return std::to_string(at.line) + ":" + std::to_string(at.column);
+}
+
+void expect_split(Rule rule, const Split& row) {
+  SCOPED_TRACE(row.input);
+  const TokenStream tokens = lex_input(row.input);
+  const TokenStream rest = lex_input(row.rest);
+  ASSERT_LE(rest.size(), tokens.size());
+  const size_t taken = tokens.size() - rest.size();
+  ParseInput in(tokens);
+  Result<Pattern> p = rule(in);
+  ASSERT_TRUE(p.ok()) << p.error().message();
+  EXPECT_EQ(print(TokenStream(in.position(), in.end())), print(rest));
+  EXPECT_EQ(in.position(), tokens.data() + taken);
+  EXPECT_TOKENS_EQ(p->tokens, TokenStream(tokens.begin(), tokens.begin() + taken));
+}
+
+void expect_failure(Rule rule, const Failure& row) {
+  SCOPED_TRACE(row.input);
+  const LexedSource source = lex_located(row.input);
+  ParseInput in(source.tokens);
+  Result<Pattern> p = rule(in);
+  ASSERT_FALSE(p.ok()) << "accepted, left: " << print(TokenStream(in.position(), in.end()));
+  EXPECT_EQ(p.error().message(), row.message);
+  EXPECT_EQ(place(source, p.error().messages.front().start), row.at);
+}
+
+const Split kPatterns[] = {
+    // Wildcards, bindings, binding modes and subpatterns.
+    {"_", ""},
+    {"x = f", "= f"},
+    {"x => y", "=> y"},
+    {"ref x", ""},
+    {"mut x, y", ", y"},
+    {"ref mut x", ""},
+    {"r#type", ""},
+    {"r#complete = f", "= f"},
+    {"union", ""},
+    {"default", ""},
+    {"auto", ""},
+    {"x @ Some(_)", ""},
+    {"x @ 1..=5", ""},
+    {"ref mut x @ [_, ..]", ""},
+    {"x @ y @ z", ""},
+    {"x @ ..", ""},
+    {"x @ A | B", ""},
+    {"x if y", "if y"},
+    {"x in y", "in y"},
+    // Literals, negative ones included.
+    {"1", ""},
+    {"-1", ""},
+    {"- 1", ""},
+    {"-1.5", ""},
+    {"1u8", ""},
+    {"true", ""},
+    {"false | true", ""},
+    {"'c'", ""},
+    {"\"s\"", ""},
+    {"b\"bytes\"", ""},
+    {"b'b'", ""},
+    {"c\"c\"", ""},
+    {"r#\"raw\"#", ""},
+    // Ranges.
+    {"1..=5", ""},
+    {"1 ..= 5", ""},
+    {"1...5", ""},
+    {"1..5", ""},
+    {"1.., x", ", x"},
+    {"..=5", ""},
+    {"..5", ""},
+    {"-10..=-1", ""},
+    {"-1..-0", ""},
+    {"1.0..", ""},
+    {"'a'..='z'", ""},
+    {"1u8..=2", ""},
+    {"a..=b", ""},
+    {"a..=b::C", ""},
+    {"A::B..", ""},
+    {"<T as Tr>::C..=<T>::D", ""},
+    {"0..=5 | 7", ""},
+    {"0.. => x", "=> x"},
+    {"0.. if y", "if y"},
+    // Rest.
+    {"..", ""},
+    {".., x", ", x"},
+    // Tuples and parentheses.
+    {"()", ""},
+    {"(a)", ""},
+    {"(a,)", ""},
+    {"(a, b,)", ""},
+    {"(..)", ""},
+    {"(a, .., b)", ""},
+    {"(A | B, C)", ""},
+    {"((a, b), [c])", ""},
+    // Slices.
+    {"[]", ""},
+    {"[a, .., b]", ""},
+    {"[..]", ""},
+    {"[x @ .., y]", ""},
+    {"[first, rest @ ..]", ""},
+    {"[1..=2, 3..]", ""},
+    // Paths and qualified paths.
+    {"None", ""},
+    {"a::b::C", ""},
+    {"::a::B", ""},
+    {"A::<u8>::B", ""},
+    {"<T>::C", ""},
+    {"<T as Tr>::C", ""},
+    {"self", ""},
+    {"Self", ""},
+    {"super::X", ""},
+    {"crate::X", ""},
+    {"r#try", ""},
+    // Tuple structs.
+    {"Some(x)", ""},
+    {"S(a, ..)", ""},
+    {"S(.., a)", ""},
+    {"S(a | b)", ""},
+    {"Self(x)", ""},
+    {"auto(x)", ""},
+    {"A::<u8>::B(..)", ""},
+    {"a::B(ref x, mut y, _)", ""},
+    // Struct patterns.
+    {"S {}", ""},
+    {"S { a, b: c, ref mut d, .. }", ""},
+    {"S { a, .. }", ""},
+    {"S { .. }", ""},
+    {"S { a: _, }", ""},
+    {"S { 0: x, 1: ref y }", ""},
+    {"S { 0, 1 }", ""},
+    {"S { ref a, mut b, ref mut c, box d }", ""},
+    {"S { #[cfg(x)] a, .. }", ""},
+    {"S { a: 1 | 2 }", ""},
+    {"S { r#type: t, r#fn }", ""},
+    {"Self { a }", ""},
+    {"crate::X { .. }", ""},
+    {"E::V { a: S { b, .. }, c: [d, ..] }", ""},
+    // References: a joint `&&` is two of them.
+    {"&x", ""},
+    {"&mut x", ""},
+    {"& mut x", ""},
+    {"&&x", ""},
+    {"&&&mut x", ""},
+    {"&(1..=2)", ""},
+    {"&x @ 1..=2", ""},
+    {"&..", ""},
+    {"&[..]", ""},
+    {"&Some(ref x)", ""},
+    // Macros and `box`.
+    {"m!()", ""},
+    {"m::n![1]", ""},
+    {"m! { x }, y", ", y"},
+    {"box x", ""},
+    // Alternatives, with an optional leading `|`.
+    {"A | B", ""},
+    {"| A | B", ""},
+    {"|a", ""},
+    {"Some(v) | None = f", "= f"},
+    {"A || B", "|| B"},
+    {"A |= B", "|= B"},
+    {"A | B => c", "=> c"},
+};
+
+TEST(Pattern, EndsWhereRustcEndsIt) {
+  for (const Split& row : kPatterns) expect_split(parse_pattern, row);
+}
+
+// Closure and function parameters take no top-level `|`.
+const Split kPatternsWithoutAlternatives[] = {
+    {"a | b", "| b"},
+    {"a|", "|"},
+    {"(a | b) | c", "| c"},
+    {"x @ A | B", "| B"},
+    {"&(A | B): T", ": T"},
+    {"mut x: u8", ": u8"},
+    {"(a, b): (u8, u8)", ": (u8, u8)"},
+    {"S { a }: S", ": S"},
+    {"_: u8", ": u8"},
+};
+
+TEST(Pattern, WithoutTopLevelAlternativesStopsAtTheBar) {
+  for (const Split& row : kPatternsWithoutAlternatives) {
+    expect_split(parse_pattern_no_top_alt, row);
+  }
+}
+
+const Failure kFailures[] = {
+    {"", "unexpected end of input, expected a pattern", "call site"},
+    {"|", "unexpected end of input, expected a pattern", "call site"},
+    {"A |", "unexpected end of input, expected a pattern", "call site"},
+    {", x", "expected a pattern", "1:1"},
+    {"|| a", "expected a pattern", "1:1"},
+    {"{ a }", "expected a pattern", "1:1"},
+    {"-x", "expected a pattern", "1:1"},
+    {"fn", "expected a pattern", "1:1"},
+    {"mut self", "`mut` must be followed by a named binding", "1:5"},
+    {"ref self", "expected identifier, found keyword `self`", "1:5"},
+    {"ref mut", "unexpected end of input, expected identifier", "call site"},
+    {"mut 1", "`mut` must be followed by a named binding", "1:5"},
+    {"1..=", "inclusive range with no end", "1:2"},
+    {"1..=,", "inclusive range with no end", "1:2"},
+    {"1...", "unexpected end of input, expected a pattern range bound", "call site"},
+    {"..=", "unexpected end of input, expected a pattern range bound", "call site"},
+    {"..=-x", "expected a pattern range bound", "1:4"},
+    {"...5", "range-to patterns with `...` are not allowed", "1:1"},
+    {"&1..=2", "the range pattern here has ambiguous interpretation", "1:2"},
+    {"&a..=b", "the range pattern here has ambiguous interpretation", "1:2"},
+    {"&mut 1..", "the range pattern here has ambiguous interpretation", "1:6"},
+    {"&..=5", "the range pattern here has ambiguous interpretation", "1:2"},
+    {"&..5", "the range pattern here has ambiguous interpretation", "1:2"},
+    {"const { 1 }", "const blocks cannot be used as patterns", "1:1"},
+    {"1..=const { 2 }", "const blocks cannot be used as patterns", "1:5"},
+    {"(a b)", "expected `,`", "1:4"},
+    {"[a, b c]", "expected `,`", "1:7"},
+    {"S(a,,)", "expected a pattern", "1:5"},
+    {"S { a b }", "expected `,`", "1:7"},
+    {"S { .., a }", "expected `}`", "1:7"},
+    {"S { .., }", "expected `}`", "1:7"},
+    {"S { a: }", "unexpected end of input, expected a pattern", "1:8"},
+    {"S { \"a\" }", "expected identifier", "1:5"},
+    {"S { fn }", "expected identifier, found keyword `fn`", "1:5"},
+    {"a::fn", "expected identifier, found keyword `fn`", "1:4"},
+    {"<T>", "unexpected end of input, expected `::`", "call site"},
+    {"(a, |)", "unexpected end of input, expected a pattern", "1:6"},
+};
+
+TEST(Pattern, FailuresSayWhatWasExpectedWhere) {
+  for (const Failure& row : kFailures) expect_failure(parse_pattern, row);
+}
+
+TEST(Pattern, DeepNestingEndsInAnError) {
+  for (const char* level : {"&", "x @ ", "box ", "&mut "}) {
+    SCOPED_TRACE(level);
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += level;
+    text += "x";
+    const TokenStream tokens = lex_input(text);
+    ParseInput in(tokens);
+    Result<Pattern> p = parse_pattern(in);
+    ASSERT_FALSE(p.ok());
+    EXPECT_EQ(p.error().message(), "pattern is nested too deeply");
+  }
+  // Groups are built in code: the lexer stops at its own depth bound.
+  for (Delimiter d : {Delimiter::Parenthesis, Delimiter::Bracket}) {
+    TokenStream tokens = lex_input("x");
+    for (int i = 0; i < 100000; ++i) tokens = TokenStream{Group(d, std::move(tokens))};
+    ParseInput in(tokens);
+    Result<Pattern> p = parse_pattern(in);
+    ASSERT_FALSE(p.ok());
+    EXPECT_EQ(p.error().message(), "pattern is nested too deeply");
+  }
+}
+
+struct DeepParse {
+  TokenStream tokens;
+  std::string outcome;
+};
+
+void* parse_deep_pattern(void* arg) {
+  DeepParse& job = *static_cast<DeepParse*>(arg);
+  ParseInput in(job.tokens);
+  Result<Pattern> p = parse_pattern(in);
+  job.outcome = p.ok() ? (in.is_empty() ? "ok" : "left tokens") : p.error().message();
+  return nullptr;
+}
+
+// The parser runs on the compiler's thread: nesting up to the bound must
+// fit in a small stack, and nesting below it must be accepted.
+TEST(Pattern, DeepestNestingFitsInOneMebibyteOfStack) {
+  const struct {
+    const char* open;
+    const char* close;
+    int levels;
+    const char* outcome;
+  } cases[] = {
+      {"&", "", 2000, "ok"},
+      {"&", "", 3000, "pattern is nested too deeply"},
+      {"x @ ", "", 2000, "ok"},
+      {"S(", ")", 600, "ok"},
+      {"[", "]", 600, "ok"},
+      {"S { a: ", " }", 600, "ok"},
+      {"(", ",)", 1000, "ok"},
+      {"(", ",)", 1100, "pattern is nested too deeply"},
+      {"A | S { a: ", " }", 1100, "pattern is nested too deeply"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.open) + " x" + std::to_string(c.levels));
+    std::string text;
+    for (int i = 0; i < c.levels; ++i) text += c.open;
+    text += "x";
+    for (int i = 0; i < c.levels; ++i) text += c.close;
+    DeepParse job{lex_input(text), ""};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 1 << 20);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, parse_deep_pattern, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(job.outcome, c.outcome);
+  }
+}
+
+}  // namespace
+}  // namespace velmora

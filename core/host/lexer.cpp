@@ -744,9 +744,11 @@ class Lexer {
       const bool may_be_lifetime = peek(2) != '\'' && (is_id_start(c1) || is_ascii_digit(c1));
       if (!may_be_lifetime) return quoted(0, Quoted::Char);
       // `'ab'` is a (faulty) character literal, `'ab` a lifetime.
-      size_t n = 2;
-      while (is_id_continue(peek(n))) ++n;
-      if (peek(n) == '\'') return quoted(0, Quoted::Char);
+      size_t p = pos_ + 1;
+      p += sequence_length(static_cast<unsigned char>(text_[p]));
+      while (p < text_.size() && is_id_continue(decode_at(text_, p)))
+        p += sequence_length(static_cast<unsigned char>(text_[p]));
+      if (p < text_.size() && text_[p] == '\'') return quoted(0, Quoted::Char);
       if (is_ascii_digit(c1)) return error("lifetimes cannot start with a number", start);
     }
     bump();
@@ -840,8 +842,8 @@ class Lexer {
     while (true) {
       if (at_end()) return error("unterminated raw string", start);
       if (peek() == '"') {
-        size_t n = 0;
-        while (n < hashes && peek(1 + n) == '#') ++n;
+        size_t n = 0;  // bytes: every `#` is one
+        while (n < hashes && pos_ + 1 + n < text_.size() && text_[pos_ + 1 + n] == '#') ++n;
         if (n == hashes) {
           body_end = pos_;
           bump(1 + hashes);

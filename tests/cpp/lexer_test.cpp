@@ -347,6 +347,22 @@ TEST(Lexer, LongFlatInputLexes) {
   EXPECT_EQ(lexed->locations.back().start, (SourceLocation{1, 50000 * 6 - 1}));
 }
 
+// Inputs that a quadratic scan would not finish: a long lifetime, and a
+// raw string full of quotes that almost close it.
+TEST(Lexer, LongTokensLexInOnePass) {
+  const std::string name(200000, 'a');
+  EXPECT_EQ(shape_of("'" + name), "'~ " + name);
+  std::string body;
+  for (int i = 0; i < 20000; ++i) body += "\"" + std::string(254, '#');
+  const std::string hashes(255, '#');
+  const std::string raw = "r" + hashes + "\"" + body + "\"" + hashes;
+  const TokenStream tokens = lex_input(raw);
+  ASSERT_EQ(tokens.size(), 1u);
+  EXPECT_EQ(tokens[0].literal()->text.size(), raw.size());
+  EXPECT_EQ(lex_error("r" + std::string(256, '#') + "\"\"" + std::string(256, '#')),
+            "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, but found 256 @ 1:1");
+}
+
 TEST(Lexer, StringLiteralValues) {
   const std::pair<const char*, const char*> kValues[] = {
       {R"("a\nb")", "a\nb"},

@@ -25,7 +25,7 @@ bool peek_macro_statement(const ParseInput& in) {
 }
 
 // let P (: T)? (= e (else { … })?)? ;
-Status parse_let_statement(ParseInput& in) {
+[[gnu::noinline]] Status parse_let_statement(ParseInput& in) {
   in.advance();  // `let`
   VM_CHECK(recognise_pattern(in));
   if (peek_single_colon(in)) {
@@ -40,7 +40,7 @@ Status parse_let_statement(ParseInput& in) {
   return in.expect_punct(";");
 }
 
-Status parse_statement(ParseInput& in) {
+[[gnu::noinline]] Status parse_statement(ParseInput& in) {
   if (in.eat_punct(";")) return success();
   ParseInput after_attributes = in;
   VM_CHECK(parse_outer_attributes(after_attributes));

@@ -30,6 +30,14 @@ constexpr BinaryOp kBinaryOps[] = {
     {"*", Prec::Product},  {"/", Prec::Product},  {"%", Prec::Product},   {"as", Prec::Cast},
 };
 
+[[gnu::noinline]] SyntaxError nested_too_deeply(const ParseInput& in) {
+  return in.error("expression is nested too deeply");
+}
+
+[[gnu::noinline]] SyntaxError chained_comparison(const ParseInput& in) {
+  return in.error("comparison operators cannot be chained");
+}
+
 Prec next_level(Prec p) { return static_cast<Prec>(static_cast<uint8_t>(p) + 1); }
 
 // The binary operator at the cursor: the longest entry spelled there, unless
@@ -55,7 +63,7 @@ void skip(ParseInput& in, size_t n) {
 }
 
 // After a failed cast type: rustc reads `x as u8 < y` as `u8<y…` and says so.
-SyntaxError cast_generics_error(ParseInput in, SyntaxError type_error) {
+[[gnu::noinline]] SyntaxError cast_generics_error(ParseInput in, SyntaxError type_error) {
   std::string path;
   for (;;) {
     if (in.peek_punct("::")) {
@@ -80,7 +88,7 @@ SyntaxError cast_generics_error(ParseInput in, SyntaxError type_error) {
   return type_error;
 }
 
-Status parse_cast_type(ParseInput& in) {
+[[gnu::noinline]] Status parse_cast_type(ParseInput& in) {
   const ParseInput start = in;
   Status type = recognise_type(in, /*allow_plus=*/false);
   if (type.ok()) return type;
@@ -88,7 +96,7 @@ Status parse_cast_type(ParseInput& in) {
 }
 
 // After `..` or `..=`: the end, when one can start here.
-Status parse_range_end(ParseInput& in, bool inclusive, Context ctx) {
+[[gnu::noinline]] Status parse_range_end(ParseInput& in, bool inclusive, Context ctx) {
   if (starts_expression(in, ctx)) {
     VM_CHECK(parse_expr(in, next_level(Prec::Range), ctx.operand()));
     return success();
@@ -98,7 +106,7 @@ Status parse_range_end(ParseInput& in, bool inclusive, Context ctx) {
 }
 
 // A comma-separated list of expressions to the end of a group.
-Status parse_expr_list(ParseInput inside) {
+[[gnu::noinline]] Status parse_expr_list(ParseInput inside) {
   while (!inside.is_empty()) {
     VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
     if (inside.is_empty()) break;
@@ -124,7 +132,7 @@ bool is_tuple_index(std::string_view text) {
 
 // What follows a `.`: `await`, a field, a method (maybe with turbofish), or
 // a tuple index.
-Status parse_member(ParseInput& in) {
+[[gnu::noinline]] Status parse_member(ParseInput& in) {
   const TokenTree* t = in.peek();
   if (t && (t->is_ident("await") || is_plain_ident(t))) {
     bool is_await = t->is_ident("await");
@@ -145,11 +153,55 @@ Status parse_member(ParseInput& in) {
   return in.error("expected identifier or integer");
 }
 
+// `&`, `&&` (two references), `&mut`, `&raw const`, `&raw mut`.
+void skip_reference(ParseInput& in) {
+  skip(in, in.peek_punct("&&") ? 2 : 1);
+  if (in.peek_ident("raw") && (in.peek_ident("const", 1) || in.peek_ident("mut", 1))) {
+    skip(in, 2);
+  } else {
+    in.eat_ident("mut");
+  }
+}
+
 bool peek_dot(const ParseInput& in) { return in.peek_punct(".") && !in.peek_punct(".."); }
 
-// An atom and its postfix chain.
-Result<Form> parse_postfix(ParseInput& in, Context ctx) {
-  VM_TRY(Form form, parse_atom(in, ctx));
+// `f(a, b)` and `x[i]`: the group at the cursor.
+[[gnu::noinline]] Status parse_call_or_index(ParseInput& in) {
+  ParseInput inside = in.enter_group();
+  const bool call = in.peek_group(Delimiter::Parenthesis);
+  in.advance();
+  if (call) return parse_expr_list(inside);
+  VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
+  if (!inside.is_empty()) return inside.error("unexpected token");
+  return success();
+}
+
+// Prefix operators, an atom and its postfix chain. The prefixes are
+// iterated, not recursed. This function and `parse_expr` are the frames of
+// every level of nesting, so their work is done in out-of-line helpers and
+// they keep only one result alive.
+Result<Form> parse_operand(ParseInput& in, Context ctx) {
+  bool prefixed = false;
+  for (;;) {
+    if (peek_outer_attribute(in)) {
+      VM_CHECK(parse_outer_attributes(in));
+    } else if ((in.peek_punct("-") && !in.peek_punct("->")) || in.peek_punct("*") ||
+               (in.peek_punct("!") && !in.peek_punct("!="))) {
+      in.advance();
+      prefixed = true;
+    } else if (in.peek_punct("&")) {
+      skip_reference(in);
+      prefixed = true;
+    } else {
+      break;
+    }
+  }
+  Form form;
+  {
+    Result<Form> atom = in.peek() && in.peek()->group() ? parse_group_atom(in) : parse_atom(in, ctx);
+    if (!atom.ok()) return std::move(atom).error();
+    form = *atom;
+  }
   for (;;) {
     if (in.peek_punct("?")) {
       in.advance();
@@ -158,43 +210,13 @@ Result<Form> parse_postfix(ParseInput& in, Context ctx) {
       VM_CHECK(parse_member(in));
     } else if (ends_early(form, ctx.boundary)) {
       break;
-    } else if (in.peek_group(Delimiter::Parenthesis)) {
-      VM_CHECK(parse_expr_list(in.enter_group()));
-      in.advance();
-    } else if (in.peek_group(Delimiter::Bracket)) {
-      ParseInput inside = in.enter_group();
-      VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
-      if (!inside.is_empty()) return inside.error("unexpected token");
-      in.advance();
+    } else if (in.peek_group(Delimiter::Parenthesis) || in.peek_group(Delimiter::Bracket)) {
+      VM_CHECK(parse_call_or_index(in));
     } else {
       break;
     }
     form = Form::Other;
   }
-  return form;
-}
-
-// Prefix operators (iterated, not recursed), then the postfix chain.
-Result<Form> parse_unary(ParseInput& in, Context ctx) {
-  bool prefixed = false;
-  for (;;) {
-    VM_CHECK(parse_outer_attributes(in));
-    if ((in.peek_punct("-") && !in.peek_punct("->")) || in.peek_punct("*") ||
-        (in.peek_punct("!") && !in.peek_punct("!="))) {
-      in.advance();
-    } else if (in.peek_punct("&")) {
-      skip(in, in.peek_punct("&&") ? 2 : 1);
-      if (in.peek_ident("raw") && (in.peek_ident("const", 1) || in.peek_ident("mut", 1))) {
-        skip(in, 2);
-      } else {
-        in.eat_ident("mut");
-      }
-    } else {
-      break;
-    }
-    prefixed = true;
-  }
-  VM_TRY(Form form, parse_postfix(in, ctx));
   return prefixed ? Form::Other : form;
 }
 
@@ -228,10 +250,11 @@ ExprKind kind_of(Form form) {
   return ExprKind::Other;
 }
 
-Status parse_prefix_range(ParseInput& in, Context ctx) {
+Result<Form> parse_prefix_range(ParseInput& in, Context ctx) {
   bool inclusive = in.peek_punct("..=");
   skip(in, inclusive ? 3 : 2);
-  return parse_range_end(in, inclusive, ctx);
+  VM_CHECK(parse_range_end(in, inclusive, ctx));
+  return Form::Other;
 }
 
 // The climbing loop. Left-associative operators loop at the caller's level
@@ -240,20 +263,22 @@ Status parse_prefix_range(ParseInput& in, Context ctx) {
 // `=` of a long chain.
 Result<Form> parse_expr(ParseInput& in, Prec min, Context ctx) {
   DepthGuard guard(in);
-  if (!guard) return in.error("expression is nested too deeply");
+  if (!guard) return nested_too_deeply(in);
   if (in.peek_punct("..") && !in.peek_punct("...")) {
     // Like rustc, a range without a start is not an operand of anything after it.
-    VM_CHECK(parse_prefix_range(in, ctx));
-    return Form::Other;
+    return parse_prefix_range(in, ctx);
   }
-  VM_TRY(Form form, parse_unary(in, ctx));
+  Form form;
+  {
+    Result<Form> operand = parse_operand(in, ctx);
+    if (!operand.ok()) return std::move(operand).error();
+    form = *operand;
+  }
   if (ends_early(form, ctx.boundary)) return form;
   bool after_comparison = false;
   while (const BinaryOp* op = peek_binary_op(in)) {
     if (op->prec < min) break;
-    if (op->prec == Prec::Compare && after_comparison) {
-      return in.error("comparison operators cannot be chained");
-    }
+    if (op->prec == Prec::Compare && after_comparison) return chained_comparison(in);
     after_comparison = op->prec == Prec::Compare;
     skip(in, op->text == "as" ? 1 : op->text.size());
     form = Form::Other;

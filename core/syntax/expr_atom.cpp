@@ -14,48 +14,18 @@ void skip(ParseInput& in, size_t n) {
   for (size_t i = 0; i < n; ++i) in.advance();
 }
 
-// `( )`, `(e)`, `(e,)`, `(a, b, …)`.
-Status parse_parenthesised(ParseInput& in) {
-  ParseInput inside = in.enter_group();
-  in.advance();
-  while (!inside.is_empty()) {
-    VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
-    if (inside.is_empty()) break;
-    VM_CHECK(inside.expect_punct(","));
-  }
-  return success();
-}
-
-// `[ ]`, `[a, b, …]`, `[x; n]`.
-Status parse_array(ParseInput& in) {
-  ParseInput inside = in.enter_group();
-  in.advance();
-  if (inside.is_empty()) return success();
-  VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
-  if (inside.eat_punct(";")) {
-    VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
-    if (!inside.is_empty()) return inside.error("unexpected token");
-    return success();
-  }
+// The elements of `(a, b, …)` or `[a, b, …]` after the first.
+Status parse_rest_of_list(ParseInput& inside) {
   while (!inside.is_empty()) {
     VM_CHECK(inside.expect_punct(","));
     if (inside.is_empty()) break;
     VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
   }
-  return success();
-}
-
-// An expression that a declarative macro passed on whole (an invisible group).
-Status parse_invisible_group(ParseInput& in) {
-  ParseInput inside = in.enter_group();
-  in.advance();
-  VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
-  if (!inside.is_empty()) return inside.error("unexpected token");
   return success();
 }
 
 // The braces of `Path { a, b: 1, 0: x, ..base }`.
-Status parse_struct_fields(ParseInput& in) {
+[[gnu::noinline]] Status parse_struct_fields(ParseInput& in) {
   ParseInput inside = in.enter_group();
   in.advance();
   while (!inside.is_empty()) {
@@ -86,7 +56,7 @@ Status parse_struct_fields(ParseInput& in) {
 
 // A path, then perhaps `!` and a group (a macro invocation) or, where struct
 // literals are allowed, the braces of one.
-Result<Form> parse_path_based(ParseInput& in, Context ctx) {
+[[gnu::noinline]] Result<Form> parse_path_based(ParseInput& in, Context ctx) {
   VM_CHECK(parse_path(in, PathStyle::Expression));
   if (in.peek_punct_exact("!") && in.peek(1) && in.peek(1)->group()) {
     in.advance();
@@ -133,6 +103,32 @@ bool starts_expression(const ParseInput& in, Context ctx) {
   return c == '!' || c == '-' || c == '*' || c == '&' || c == '|' || c == '<' || c == '#';
 }
 
+// `( )`, `(e)`, `(a, b,)`, `[ ]`, `[a, b]`, `[x; n]`, `{ … }`, and an
+// invisible group holding one expression (a declarative macro's `$e`).
+Result<Form> parse_group_atom(ParseInput& in) {
+  const Delimiter delimiter = in.peek()->group()->delimiter;
+  if (delimiter == Delimiter::Brace) {
+    VM_CHECK(parse_block_group(in));
+    return Form::Block;
+  }
+  ParseInput inside = in.enter_group();
+  in.advance();
+  if (inside.is_empty() && delimiter != Delimiter::None) return Form::Other;
+  {
+    Result<Form> first = parse_expr(inside, Prec::Lowest, Context{});
+    if (!first.ok()) return std::move(first).error();
+  }
+  if (inside.is_empty()) return Form::Other;
+  if (delimiter == Delimiter::None) return inside.error("unexpected token");
+  if (delimiter == Delimiter::Bracket && inside.eat_punct(";")) {
+    VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
+    if (!inside.is_empty()) return inside.error("unexpected token");
+    return Form::Other;
+  }
+  VM_CHECK(parse_rest_of_list(inside));
+  return Form::Other;
+}
+
 Result<Form> parse_atom(ParseInput& in, Context ctx) {
   const TokenTree* t = in.peek();
   if (!t) return in.error("expected an expression");
@@ -140,31 +136,12 @@ Result<Form> parse_atom(ParseInput& in, Context ctx) {
     in.advance();
     return Form::Other;
   }
-  if (const Group* g = t->group()) {
-    switch (g->delimiter) {
-      case Delimiter::Parenthesis:
-        VM_CHECK(parse_parenthesised(in));
-        return Form::Other;
-      case Delimiter::Bracket:
-        VM_CHECK(parse_array(in));
-        return Form::Other;
-      case Delimiter::Brace:
-        VM_CHECK(parse_block_group(in));
-        return Form::Block;
-      case Delimiter::None:
-        VM_CHECK(parse_invisible_group(in));
-        return Form::Other;
-    }
-  }
+  if (t->group()) return parse_group_atom(in);
   if (peeks_control(in)) return parse_control(in, ctx);
   if (peek_closure(in) || (in.peek_ident("for") && in.peek_punct("<", 1))) {
-    VM_CHECK(parse_closure(in, ctx));
-    return Form::Other;
+    return parse_closure(in, ctx);
   }
-  if (in.peek_punct("..") && !in.peek_punct("...")) {
-    VM_CHECK(parse_prefix_range(in, ctx));
-    return Form::Other;
-  }
+  if (in.peek_punct("..") && !in.peek_punct("...")) return parse_prefix_range(in, ctx);
   if (const Ident* id = t->ident()) {
     if (id->text == "true" || id->text == "false" || id->text == "_") {
       in.advance();
@@ -177,7 +154,7 @@ Result<Form> parse_atom(ParseInput& in, Context ctx) {
 
 // [for<'a, …>] [static] [async] [move] |params| body
 //                                      |params| -> Type { … }
-Status parse_closure(ParseInput& in, Context ctx) {
+Result<Form> parse_closure(ParseInput& in, Context ctx) {
   if (in.peek_ident("for")) VM_CHECK(parse_for_lifetimes(in));
   in.eat_ident("static");
   in.eat_ident("async");
@@ -199,10 +176,11 @@ Status parse_closure(ParseInput& in, Context ctx) {
   if (in.peek_punct("->")) {
     skip(in, 2);
     VM_CHECK(recognise_type(in));
-    return parse_block_group(in);
+    VM_CHECK(parse_block_group(in));
+    return Form::Other;
   }
   VM_CHECK(parse_expr(in, Prec::Lowest, ctx.operand()));
-  return success();
+  return Form::Other;
 }
 
 }  // namespace velmora::expr

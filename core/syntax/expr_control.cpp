@@ -19,7 +19,7 @@ Status parse_head(ParseInput& in, Context ctx) {
 }
 
 // if c { … } else if let P = e { … } else { … }; an `else if` chain is a loop.
-Status parse_if(ParseInput& in) {
+[[gnu::noinline]] Status parse_if(ParseInput& in) {
   do {
     in.advance();  // `if`
     VM_CHECK(parse_head(in, kCondition));
@@ -30,7 +30,7 @@ Status parse_if(ParseInput& in) {
 }
 
 // match e { #![…] #[…] P if guard => body, … }
-Status parse_match(ParseInput& in) {
+[[gnu::noinline]] Status parse_match(ParseInput& in) {
   in.advance();  // `match`
   VM_CHECK(parse_head(in, kHead));
   if (!in.peek_group(Delimiter::Brace)) return in.error("expected `{`");
@@ -57,7 +57,7 @@ Status parse_match(ParseInput& in) {
 }
 
 // for P in e { … }, or a closure with a binder: for<'a> |x: &'a u8| …
-Status parse_for(ParseInput& in) {
+[[gnu::noinline]] Status parse_for(ParseInput& in) {
   in.advance();  // `for`
   VM_CHECK(recognise_pattern(in));
   if (!in.eat_ident("in")) return in.error("expected `in`");
@@ -67,7 +67,7 @@ Status parse_for(ParseInput& in) {
 
 // let P = e, inside a condition. The scrutinee binds tighter than `&&`, so
 // `let A = b && c` chains `c` onto the condition.
-Status parse_let(ParseInput& in, Context ctx) {
+[[gnu::noinline]] Status parse_let(ParseInput& in, Context ctx) {
   in.advance();  // `let`
   VM_CHECK(recognise_pattern(in));
   if (!in.peek_punct_exact("=")) return in.error("expected `=`");
@@ -85,7 +85,7 @@ bool eat_label(ParseInput& in) {
 
 // `return e`, `break 'a e`, `continue 'a`: an operand, when one follows,
 // takes the rest of the expression.
-Status parse_jump(ParseInput& in, Context ctx) {
+[[gnu::noinline]] Status parse_jump(ParseInput& in, Context ctx) {
   bool is_continue = in.peek_ident("continue");
   bool is_break = in.peek_ident("break");
   in.advance();
@@ -95,7 +95,7 @@ Status parse_jump(ParseInput& in, Context ctx) {
   return success();
 }
 
-Result<Form> parse_labelled(ParseInput& in) {
+[[gnu::noinline]] Result<Form> parse_labelled(ParseInput& in) {
   eat_label(in);
   if (!peek_single_colon(in)) return in.error("expected `:`");
   in.advance();

@@ -69,7 +69,9 @@ Result<Form> parse_expr(ParseInput& in, Prec min, Context ctx);
 // A primary expression (literal, path, group, block, control flow, closure…).
 Result<Form> parse_atom(ParseInput& in, Context ctx);
 // `..` / `..=` with no start: the cursor is at the operator.
-Status parse_prefix_range(ParseInput& in, Context ctx);
+Result<Form> parse_prefix_range(ParseInput& in, Context ctx);
+// A group at the cursor as an operand: parenthesised, tuple, array, block.
+Result<Form> parse_group_atom(ParseInput& in);
 // A range end or a `return`/`break` value may follow here.
 bool starts_expression(const ParseInput& in, Context ctx);
 
@@ -77,7 +79,7 @@ bool starts_expression(const ParseInput& in, Context ctx);
 Result<Form> parse_control(ParseInput& in, Context ctx);
 bool peeks_control(const ParseInput& in);
 // A closure, from its first token (`|`, `||`, `move`, `async`, `static`, `for<…>`).
-Status parse_closure(ParseInput& in, Context ctx);
+Result<Form> parse_closure(ParseInput& in, Context ctx);
 
 // A `{ … }` block at the cursor, its statements recognised.
 Status parse_block_group(ParseInput& in);

@@ -12,6 +12,7 @@ namespace {
 // the item parser would also take it.
 bool peek_macro_statement(const ParseInput& in) {
   size_t n = 0;
+  while (peek_outer_attribute(in, n)) n += 2;
   if (in.peek_punct("::", n)) n += 2;
   for (;;) {
     const TokenTree* t = in.peek(n);
@@ -24,8 +25,14 @@ bool peek_macro_statement(const ParseInput& in) {
   return in.peek_punct_exact("!", n) && after && after->group();
 }
 
-// let P (: T)? (= e (else { … })?)? ;
+bool peek_let_statement(const ParseInput& in) {
+  ParseInput after_attributes = in;
+  return parse_outer_attributes(after_attributes).ok() && after_attributes.peek_ident("let");
+}
+
+// #[…]* let P (: T)? (= e (else { … })?)? ;
 [[gnu::noinline]] Status parse_let_statement(ParseInput& in) {
+  VM_CHECK(parse_outer_attributes(in));
   in.advance();  // `let`
   VM_CHECK(recognise_pattern(in));
   if (peek_single_colon(in)) {
@@ -40,15 +47,9 @@ bool peek_macro_statement(const ParseInput& in) {
   return in.expect_punct(";");
 }
 
-[[gnu::noinline]] Status parse_statement(ParseInput& in) {
-  if (in.eat_punct(";")) return success();
-  ParseInput after_attributes = in;
-  VM_CHECK(parse_outer_attributes(after_attributes));
-  if (after_attributes.peek_ident("let")) {
-    in = after_attributes;
-    return parse_let_statement(in);
-  }
-  if (!peek_macro_statement(after_attributes) && peek_item(in)) return parse_item(in);
+// An expression statement: a block-like one needs no `;`, any other one
+// needs it unless it ends the block.
+[[gnu::noinline]] Status parse_expression_statement(ParseInput& in) {
   VM_TRY(Form form, parse_expr(in, Prec::Lowest, Context{false, false, Boundary::Statement}));
   if (in.eat_punct(";") || in.is_empty() || ends_early(form, Boundary::Statement)) {
     return success();
@@ -56,11 +57,22 @@ bool peek_macro_statement(const ParseInput& in) {
   return in.error("expected `;`");
 }
 
+// The frames of this rule are on the path of every nested block, so it only
+// dispatches.
+Status parse_statement(ParseInput& in) {
+  DepthGuard guard(in);
+  if (!guard) return nested_too_deeply(in);
+  if (in.eat_punct(";")) return success();
+  if (peek_let_statement(in)) return parse_let_statement(in);
+  if (!peek_macro_statement(in) && peek_item(in)) return parse_item(in);
+  return parse_expression_statement(in);
+}
+
 }  // namespace
 
 Status parse_statements(ParseInput& in, BlockContents* out) {
   DepthGuard guard(in);
-  if (!guard) return in.error("expression is nested too deeply");
+  if (!guard) return nested_too_deeply(in);
   while (peek_inner_attribute(in)) {
     const TokenTree* mark = in.position();
     in.advance();

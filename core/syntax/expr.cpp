@@ -30,10 +30,6 @@ constexpr BinaryOp kBinaryOps[] = {
     {"*", Prec::Product},  {"/", Prec::Product},  {"%", Prec::Product},   {"as", Prec::Cast},
 };
 
-[[gnu::noinline]] SyntaxError nested_too_deeply(const ParseInput& in) {
-  return in.error("expression is nested too deeply");
-}
-
 [[gnu::noinline]] SyntaxError chained_comparison(const ParseInput& in) {
   return in.error("comparison operators cannot be chained");
 }
@@ -130,6 +126,17 @@ bool is_tuple_index(std::string_view text) {
   return digits(first) && digits(second);
 }
 
+// `0u8`, `1_usize`: an integer with a type suffix.
+bool has_integer_suffix(std::string_view text) {
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits == text.size()) return false;
+  for (char c : text.substr(digits)) {
+    if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return text[digits] == 'u' || text[digits] == 'i' || text[digits] == '_';
+}
+
 // What follows a `.`: `await`, a field, a method (maybe with turbofish), or
 // a tuple index.
 [[gnu::noinline]] Status parse_member(ParseInput& in) {
@@ -146,9 +153,12 @@ bool is_tuple_index(std::string_view text) {
     }
     return success();
   }
-  if (t && t->literal() && is_tuple_index(t->literal()->text)) {
-    in.advance();
-    return success();
+  if (const Literal* index = t ? t->literal() : nullptr) {
+    if (is_tuple_index(index->text)) {
+      in.advance();
+      return success();
+    }
+    if (has_integer_suffix(index->text)) return in.error("suffixes on a tuple index are invalid");
   }
   return in.error("expected identifier or integer");
 }
@@ -167,6 +177,8 @@ bool peek_dot(const ParseInput& in) { return in.peek_punct(".") && !in.peek_punc
 
 // `f(a, b)` and `x[i]`: the group at the cursor.
 [[gnu::noinline]] Status parse_call_or_index(ParseInput& in) {
+  DepthGuard guard(in);
+  if (!guard) return nested_too_deeply(in);
   ParseInput inside = in.enter_group();
   const bool call = in.peek_group(Delimiter::Parenthesis);
   in.advance();
@@ -198,7 +210,9 @@ Result<Form> parse_operand(ParseInput& in, Context ctx) {
   }
   Form form;
   {
-    Result<Form> atom = in.peek() && in.peek()->group() ? parse_group_atom(in) : parse_atom(in, ctx);
+    Result<Form> atom = in.peek() && in.peek()->group() ? parse_group_atom(in)
+                        : peeks_control(in)             ? parse_control(in, ctx)
+                                                        : parse_atom(in, ctx);
     if (!atom.ok()) return std::move(atom).error();
     form = *atom;
   }
@@ -221,6 +235,10 @@ Result<Form> parse_operand(ParseInput& in, Context ctx) {
 }
 
 }  // namespace
+
+SyntaxError nested_too_deeply(const ParseInput& in) {
+  return in.error("expression is nested too deeply");
+}
 
 bool ends_early(Form form, Boundary boundary) {
   switch (boundary) {

@@ -26,6 +26,8 @@ Status parse_rest_of_list(ParseInput& inside) {
 
 // The braces of `Path { a, b: 1, 0: x, ..base }`.
 [[gnu::noinline]] Status parse_struct_fields(ParseInput& in) {
+  DepthGuard guard(in);
+  if (!guard) return nested_too_deeply(in);
   ParseInput inside = in.enter_group();
   in.advance();
   while (!inside.is_empty()) {
@@ -136,8 +138,6 @@ Result<Form> parse_atom(ParseInput& in, Context ctx) {
     in.advance();
     return Form::Other;
   }
-  if (t->group()) return parse_group_atom(in);
-  if (peeks_control(in)) return parse_control(in, ctx);
   if (peek_closure(in) || (in.peek_ident("for") && in.peek_punct("<", 1))) {
     return parse_closure(in, ctx);
   }
@@ -155,6 +155,8 @@ Result<Form> parse_atom(ParseInput& in, Context ctx) {
 // [for<'a, …>] [static] [async] [move] |params| body
 //                                      |params| -> Type { … }
 Result<Form> parse_closure(ParseInput& in, Context ctx) {
+  DepthGuard guard(in);
+  if (!guard) return nested_too_deeply(in);
   if (in.peek_ident("for")) VM_CHECK(parse_for_lifetimes(in));
   in.eat_ident("static");
   in.eat_ident("async");

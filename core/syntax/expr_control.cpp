@@ -127,6 +127,8 @@ bool peeks_control(const ParseInput& in) {
 }
 
 Result<Form> parse_control(ParseInput& in, Context ctx) {
+  DepthGuard guard(in);
+  if (!guard) return nested_too_deeply(in);
   if (peek_lifetime(in)) return parse_labelled(in);
   const std::string_view w = in.peek()->ident()->text;
   if (w == "if") {

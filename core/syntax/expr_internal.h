@@ -63,10 +63,13 @@ struct Context {
 // `.` or `?` continues it.
 bool ends_early(Form form, Boundary boundary);
 ExprKind kind_of(Form form);
+// The error at the nesting bound (out of line: the recursive frames stay small).
+[[gnu::noinline]] SyntaxError nested_too_deeply(const ParseInput& in);
 
 // One expression whose operators bind at least as tightly as `min`.
 Result<Form> parse_expr(ParseInput& in, Prec min, Context ctx);
-// A primary expression (literal, path, group, block, control flow, closure…).
+// A primary expression other than a group or a control-flow construct:
+// literal, path, macro invocation, struct literal, closure, `..b`.
 Result<Form> parse_atom(ParseInput& in, Context ctx);
 // `..` / `..=` with no start: the cursor is at the operator.
 Result<Form> parse_prefix_range(ParseInput& in, Context ctx);

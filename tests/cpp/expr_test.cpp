@@ -210,6 +210,12 @@ const Split kOperators[] = {
     {"x as _", O},
     {"x as u8 * 2", O},
     {"a * b as u8", O},
+    {"x as u8 == y as u8", O},
+    {"!x as u8", O},
+    {"&mut &raw const x", O},
+    {"a = b += c", O},
+    {"-1.f()", O},
+    {"#[a] x + 1", O},
 };
 
 TEST(ExprSplit, Operators) {
@@ -237,6 +243,9 @@ const Split kRanges[] = {
     {"x[..]", O},
     {"x[1..]", O},
     {"f(..)", O},
+    {"a .. b == c", O},
+    {"..a == b", O},
+    {"return..", O},
 };
 
 TEST(ExprSplit, Ranges) {
@@ -279,6 +288,12 @@ const Split kPostfix[] = {
     {"unsafe { f() }.g()", O},
     {"match x { _ => a }.b", O},
     {"if a { b } else { c }[0]", O},
+    {"a?.0.1?", O},
+    {"loop {}.f", O},
+    {"m! {}.f", O},
+    {"match x { _ => 1, } + 1", O},
+    {"|| -> u8 { 1 }.f()", O},
+    {"|| -> u8 { 1 } + 1", O},
 };
 
 TEST(ExprSplit, Postfix) {
@@ -548,7 +563,7 @@ TEST(ExprErrors, MessagesAndPlaces) {
       {"x.", "unexpected end of input, expected identifier or integer", {0, 0}},
       {"x.match", "expected identifier or integer", {1, 3}},
       {"x.1e5", "expected identifier or integer", {1, 3}},
-      {"x.0u8", "expected identifier or integer", {1, 3}},
+      {"x.0u8", "suffixes on a tuple index are invalid", {1, 3}},
       {"(a b)", "expected `,`", {1, 4}},
       {"f(a b)", "expected `,`", {1, 5}},
       {"[a b]", "expected `,`", {1, 4}},
@@ -624,6 +639,8 @@ TEST(ExprDepth, DeepNestingFitsInOneMebibyteOfStack) {
       {"(", ")"},       {"[", "]"},           {"{", "}"},           {"f(", ")"},
       {"x[", "]"},      {"-(", ")"},          {"|x| (", ")"},       {"if a { ", " }"},
       {"S { a: ", " }"}, {"match x { _ => ", " }"}, {"(a, ", ")"}, {"a + (", ") * b"},
+      {"x.f(", ")"},    {"[a; ", "]"},        {"loop { ", " }"},    {"{ let a = ", "; }"},
+      {"a = (", ")"},   {"!{ ", " }"},
   };
   for (const Nest& n : nests) {
     for (size_t depth : {size_t{400}, size_t{1500}}) {

@@ -11,14 +11,6 @@ namespace velmora {
 
 namespace {
 
-bool peek_abi(const ParseInput& in) {
-  const TokenTree* t = in.peek();
-  const Literal* lit = t ? t->literal() : nullptr;
-  if (!lit || lit->text.empty()) return false;
-  const std::string& s = lit->text;
-  return s[0] == '"' || (s.size() > 1 && s[0] == 'r' && (s[1] == '"' || s[1] == '#'));
-}
-
 // `self`, `mut self`, `&self`, `&mut self`, `&'a self`, `&'a mut self`, each
 // maybe typed (`self: Box<Self>`) when not behind `&`. Returns how many
 // tokens the receiver takes, or 0 when the parameter is not one.
@@ -89,14 +81,7 @@ Result<FunctionSignature> parse_function_signature(ParseInput& in) {
   if (!in.peek_ident("fn")) return in.error("expected `fn`");
   sig.fn_span = in.span();
   in.advance();
-  const TokenTree* name = in.peek();
-  if (!is_plain_ident(name)) {
-    const Ident* id = name ? name->ident() : nullptr;
-    if (id && id->text != "_") {
-      return in.error("expected identifier, found keyword `" + id->text + "`");
-    }
-    return in.error("expected identifier");
-  }
+  if (!is_plain_ident(in.peek())) return expected_identifier(in);
   in.advance();
   VM_CHECK(parse_generic_params(in));
   VM_CHECK(parse_fn_params(in));

@@ -7,19 +7,13 @@
 // variants, trait and impl members, extern blocks) are taken as one group.
 #include <string>
 
+#include "syntax/expr_internal.h"
 #include "syntax/function_item.h"
 #include "syntax/path.h"
 
 namespace velmora {
 
 namespace {
-
-SyntaxError expected_identifier(const ParseInput& in) {
-  const TokenTree* t = in.peek();
-  const Ident* id = t ? t->ident() : nullptr;
-  if (id && id->text != "_") return in.error("expected identifier, found keyword `" + id->text + "`");
-  return in.error("expected identifier");
-}
 
 Status parse_name(ParseInput& in) {
   if (!is_plain_ident(in.peek())) return expected_identifier(in);
@@ -39,14 +33,6 @@ Status skip_brace_body(ParseInput& in) {
   if (!in.peek_group(Delimiter::Brace)) return in.error("expected `{`");
   in.advance();
   return success();
-}
-
-bool peek_abi(const ParseInput& in, size_t n = 0) {
-  const TokenTree* t = in.peek(n);
-  const Literal* lit = t ? t->literal() : nullptr;
-  if (!lit || lit->text.empty()) return false;
-  const std::string& s = lit->text;
-  return s[0] == '"' || (s.size() > 1 && s[0] == 'r' && (s[1] == '"' || s[1] == '#'));
 }
 
 // `a::b::c`, `::a`, `a::{b, c::*}`, `a as b`, `*`.
@@ -156,13 +142,14 @@ Status parse_impl(ParseInput& in) {
   in.advance();  // `impl`
   if (peek_impl_generics(in)) VM_CHECK(parse_generic_params(in));
   in.eat_ident("const");
+  const ParseInput at_negation = in;
   const bool negative = in.peek() && in.peek()->is_punct('!');
   if (negative) in.advance();
   VM_CHECK(recognise_type(in));
   if (in.eat_ident("for")) {
     VM_CHECK(recognise_type(in));
   } else if (negative) {
-    return in.error("expected `for`");
+    return at_negation.error("inherent impls cannot be negative");
   }
   VM_CHECK(parse_where_clause(in));
   return skip_brace_body(in);
@@ -194,7 +181,7 @@ Status parse_const_or_static(ParseInput& in) {
   VM_CHECK(recognise_type(in));
   if (in.peek_punct_exact("=")) {
     in.advance();
-    VM_CHECK(parse_expression(in));
+    VM_CHECK(expr::parse_expr(in, expr::Prec::Lowest, expr::Context{}));
   }
   if (is_const) VM_CHECK(parse_where_clause(in));
   return expect_semicolon(in);
@@ -239,11 +226,7 @@ Status parse_extern_block(ParseInput& in) {
 Status parse_fn(ParseInput& in) {
   VM_CHECK(parse_function_signature(in));
   if (in.eat_punct(";")) return success();
-  if (!in.peek_group(Delimiter::Brace)) return in.error("expected `{`");
-  ParseInput inside = in.enter_group();
-  in.advance();
-  VM_CHECK(parse_block_contents(inside));
-  return success();
+  return expr::parse_block_group(in);
 }
 
 // `macro_rules! name { … }`, or with `( … );` or `[ … ];`.

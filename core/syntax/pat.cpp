@@ -93,16 +93,11 @@ Status parse_group_elements(ParseInput& in) {
   return parse_element_list(inside);
 }
 
-// `ref`? `mut`? name, as a binding or a shorthand field.
+// The name of a binding or a shorthand field.
 Status parse_binding_name(ParseInput& in) {
-  const TokenTree* t = in.peek();
-  if (is_plain_ident(t)) {
-    in.advance();
-    return success();
-  }
-  const Ident* id = t ? t->ident() : nullptr;
-  if (id && id->text != "_") return in.error("expected identifier, found keyword `" + id->text + "`");
-  return in.error("expected identifier");
+  if (!is_plain_ident(in.peek())) return expected_identifier(in);
+  in.advance();
+  return success();
 }
 
 // The fields of a struct pattern: `a`, `ref mut b`, `c: pat`, `0: pat`,

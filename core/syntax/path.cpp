@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "syntax/expr_internal.h"
+
 namespace velmora {
 
 namespace {
@@ -37,16 +39,9 @@ bool is_segment_ident(const TokenTree* t) {
 }
 
 Status expect_segment_ident(ParseInput& in) {
-  const TokenTree* t = in.peek();
-  if (is_segment_ident(t)) {
-    in.advance();
-    return success();
-  }
-  const Ident* id = t ? t->ident() : nullptr;
-  if (id && id->text != "_") {
-    return in.error("expected identifier, found keyword `" + id->text + "`");
-  }
-  return in.error("expected identifier");
+  if (!is_segment_ident(in.peek())) return expected_identifier(in);
+  in.advance();
+  return success();
 }
 
 bool peek_open_angle(const ParseInput& in) {
@@ -164,6 +159,22 @@ bool is_plain_ident(const TokenTree* t) {
   return id->text != "_" && !is_reserved_word(id->text) && !is_path_keyword(id->text);
 }
 
+SyntaxError expected_identifier(const ParseInput& in) {
+  const TokenTree* t = in.peek();
+  const Ident* id = t ? t->ident() : nullptr;
+  if (!id) return in.error("expected identifier");
+  if (id->text == "_") return in.error("expected identifier, found reserved identifier `_`");
+  return in.error("expected identifier, found keyword `" + id->text + "`");
+}
+
+bool peek_abi(const ParseInput& in, size_t n) {
+  const TokenTree* t = in.peek(n);
+  const Literal* lit = t ? t->literal() : nullptr;
+  if (!lit || lit->text.empty()) return false;
+  const std::string& s = lit->text;
+  return s[0] == '"' || (s.size() > 1 && s[0] == 'r' && (s[1] == '"' || s[1] == '#'));
+}
+
 bool peek_path_start(const ParseInput& in) {
   const TokenTree* t = in.peek();
   if (!t) return false;
@@ -207,12 +218,7 @@ bool peek_const_value(const ParseInput& in) {
 }
 
 Status parse_const_value(ParseInput& in) {
-  if (in.peek_group(Delimiter::Brace)) {
-    ParseInput inside = in.enter_group();
-    in.advance();
-    VM_CHECK(parse_block_contents(inside));
-    return success();
-  }
+  if (in.peek_group(Delimiter::Brace)) return expr::parse_block_group(in);
   if (in.peek()->is_punct('-')) in.advance();
   in.advance();
   return success();

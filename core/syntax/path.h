@@ -98,4 +98,12 @@ bool is_reserved_word(std::string_view text);
 // a path keyword, not `_` (raw identifiers always are).
 bool is_plain_ident(const TokenTree* t);
 
+// The error at a token that should have been such an identifier: "expected
+// identifier, found keyword `fn`" at a keyword, "expected identifier"
+// at anything else.
+SyntaxError expected_identifier(const ParseInput& in);
+
+// The ABI string of `extern "C"`: a string literal, raw or not.
+bool peek_abi(const ParseInput& in, size_t n = 0);
+
 }  // namespace velmora

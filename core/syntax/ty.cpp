@@ -7,19 +7,12 @@
 // reference or pointer, a cast, the return type of a `fn` pointer or of
 // `Fn(…)`. There the type stops before `+`, and a `+` after a type that
 // cannot take bounds is an error, as in the compiler.
+#include "syntax/expr_internal.h"
 #include "syntax/path.h"
 
 namespace velmora {
 
 namespace {
-
-bool peek_string_literal(const ParseInput& in) {
-  const TokenTree* t = in.peek();
-  const Literal* lit = t ? t->literal() : nullptr;
-  if (!lit || lit->text.empty()) return false;
-  return lit->text[0] == '"' || (lit->text[0] == 'r' && lit->text.size() > 1 &&
-                                 (lit->text[1] == '"' || lit->text[1] == '#'));
-}
 
 bool peek_plus(const ParseInput& in) { return in.peek_punct_exact("+"); }
 
@@ -111,7 +104,7 @@ Status parse_bracketed_type(ParseInput& in) {
   in.advance();
   VM_CHECK(recognise_type(inside));
   if (inside.eat_punct(";")) {
-    VM_CHECK(parse_expression(inside));
+    VM_CHECK(expr::parse_expr(inside, expr::Prec::Lowest, expr::Context{}));
   }
   if (!inside.is_empty()) return inside.error("unexpected token");
   return success();
@@ -148,7 +141,7 @@ Status parse_bare_fn(ParseInput& in) {
   DepthGuard guard(in);
   if (!guard) return in.error("type is nested too deeply");
   in.eat_ident("unsafe");
-  if (in.eat_ident("extern") && peek_string_literal(in)) in.advance();
+  if (in.eat_ident("extern") && peek_abi(in)) in.advance();
   if (!in.eat_ident("fn")) return in.error("expected `fn`");
   VM_CHECK(parse_bare_fn_params(in));
   if (in.peek_punct("->")) {

@@ -229,7 +229,7 @@ const Failure kTypeFailures[] = {
     {"&dyn A + Send", "ambiguous `+` in a type", "1:8"},
     {"*const dyn A + Send", "ambiguous `+` in a type", "1:14"},
     {"a::fn", "expected identifier, found keyword `fn`", "1:4"},
-    {"a::_", "expected identifier", "1:4"},
+    {"a::_", "expected identifier, found reserved identifier `_`", "1:4"},
     {"a::", "unexpected end of input, expected identifier", "call site"},
     {"Vec<u8", "unexpected end of input, expected `,` or `>`", "call site"},
     {"Vec<u8 u16>", "expected `,` or `>`", "1:8"},

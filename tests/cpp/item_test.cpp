@@ -1,0 +1,504 @@
+// Items as they stand in a block: where each ends, which statements begin
+// one, and the function item that the async test attribute takes apart.
+//
+// The item splits were checked against rustc's `$i:item` matcher; the
+// item/expression decisions follow rustc's statement parser.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/lexer.h"
+#include "host/printer.h"
+#include "support/golden.h"
+#include "syntax/function_item.h"
+#include "syntax/parse_input.h"
+#include "syntax/syntax.h"
+
+namespace velmora {
+namespace {
+
+struct Split {
+  const char* input;
+  const char* rest;  // what is left after the item
+};
+
+struct Failure {
+  const char* input;
+  const char* message;
+  const char* at;  // "line:column" of the error, or "call site"
+};
+
+std::string place(const LexedSource& source, Span span) {
+  const SourceLocation at = source.locate(span);
+  if (at.line == 0) return "call site";
+  return std::to_string(at.line) + ":" + std::to_string(at.column);
+}
+
+const Split kItems[] = {
+    // Functions: qualifiers, generics, receivers, parameters, bodies.
+    {"fn f() {} x", "x"},
+    {"fn f(); x", "x"},
+    {"pub fn f<T: Copy>(x: T) -> T where T: Clone { x } x", "x"},
+    {"const fn f() {}", ""},
+    {"const fn f();", ""},
+    {"async fn f() {}", ""},
+    {"unsafe fn f() {}", ""},
+    {"const async unsafe extern \"C\" fn f() {}", ""},
+    {"extern fn f() {}", ""},
+    {"extern \"C\" fn f() {}", ""},
+    {"extern r\"C\" fn f() {}", ""},
+    {"safe fn f();", ""},
+    {"default fn f() {}", ""},
+    {"fn f<>() {}", ""},
+    {"fn f(self) {}", ""},
+    {"fn f(&self, x: u8) {}", ""},
+    {"fn f(&mut self,) {}", ""},
+    {"fn f(&'a mut self) {}", ""},
+    {"fn f(mut self: Box<Self>) {}", ""},
+    {"fn f(self: &Self) {}", ""},
+    {"fn f(self::X: u8) {}", ""},
+    {"fn f(#[attr] x: u8, (a, b): (u8, u8), S { c }: S, _: u8, mut m: u8, &r: &u8) {}", ""},
+    {"unsafe extern \"C\" fn f(x: u8, ...) {}", ""},
+    {"fn f() -> impl Iterator<Item = u8> + Send {}", ""},
+    {"fn f() -> u8 where {} x", "x"},
+    {"fn f() where T: for<'a> Fn(&'a u8) -> u8 {} x", "x"},
+    {"fn f() { let x = 1; x } y", "y"},
+    {"fn f() { fn g() {} struct S; g() } y", "y"},
+    // Structs, enums, unions.
+    {"struct S; x", "x"},
+    {"struct S<T>(T) where T: X; x", "x"},
+    {"struct S where T: X { } x", "x"},
+    {"struct S { a: u8, pub b: u8, } x", "x"},
+    {"pub(crate) struct S(pub (u8)); x", "x"},
+    {"struct S<T: Tr<X = u8>>(T); x", "x"},
+    {"enum E { A = 1, B(u8), C { x: u8 } } x", "x"},
+    {"enum E {} ; x", "; x"},
+    {"enum E<T> where T: Copy { A(T) }", ""},
+    {"union U { a: u8 } x", "x"},
+    {"union U<T> where T: Copy { a: T }", ""},
+    // Traits and impls.
+    {"trait T {} x", "x"},
+    {"trait T: {} x", "x"},
+    {"unsafe trait T {}", ""},
+    {"auto trait A {}", ""},
+    {"unsafe auto trait A {}", ""},
+    {"pub trait T<A>: Sized + Clone where A: Copy { fn f(); }", ""},
+    {"trait A = B + C; x", "x"},
+    {"trait A = ;", ""},
+    {"trait A<T> = B<T> where T: C;", ""},
+    {"impl S {} x", "x"},
+    {"impl<T> Tr for S<T> where T: Copy {}", ""},
+    {"impl<T> Tr for T where T: A, {} x", "x"},
+    {"unsafe impl<T> Send for X<T> {}", ""},
+    {"impl<T> !Tr for X {}", ""},
+    {"impl <T as X>::Y {}", ""},
+    {"impl <T>::Y {}", ""},
+    {"impl dyn Tr {}", ""},
+    {"impl Tr for dyn A + Send {} x", "x"},
+    {"impl<> X {}", ""},
+    {"impl < T > X {}", ""},
+    {"impl<const N: usize> X {}", ""},
+    {"impl<T> const Tr for X {}", ""},
+    {"impl<'a, T: 'a> Tr<'a> for &'a T {}", ""},
+    {"impl<#[cfg(x)] T> X<T> {}", ""},
+    {"impl<T = u8> X<T> {}", ""},
+    // Modules, imports, extern items.
+    {"mod m; x", "x"},
+    {"mod m { fn f() {} } x", "x"},
+    {"unsafe mod m {}", ""},
+    {"pub(in a::b) mod m;", ""},
+    {"pub(self) fn f() {} x", "x"},
+    {"pub(super) fn f() {} x", "x"},
+    {"use a::{self, b as c, d::*}; x", "x"},
+    {"use ::{a}; x", "x"},
+    {"use {a, b};", ""},
+    {"use a as _;", ""},
+    {"use *;", ""},
+    {"use ::*;", ""},
+    {"use a::{};", ""},
+    {"use a::b::{*};", ""},
+    {"use super::*;", ""},
+    {"use crate::a::{b::{c, d}, e,};", ""},
+    {"pub use self::a;", ""},
+    {"use r#try;", ""},
+    {"extern crate a;", ""},
+    {"extern crate self as x;", ""},
+    {"extern crate a as _;", ""},
+    {"extern \"C\" { fn f(); } x", "x"},
+    {"unsafe extern \"C\" {} x", "x"},
+    {"extern {}", ""},
+    // Constants, statics, type aliases.
+    {"const X: u8 = 1; x", "x"},
+    {"const _: u8 = 1;", ""},
+    {"const X: u8;", ""},
+    {"pub const X: [u8; 2] = [1, 2];", ""},
+    {"const X: Vec<u8> = Vec::new();", ""},
+    {"static X: u8 = 1;", ""},
+    {"static mut X: u8 = 1;", ""},
+    {"static X: u8;", ""},
+    {"static union: u8 = 1;", ""},
+    {"type A = B; x", "x"},
+    {"type A<T> where T: X = T;", ""},
+    {"type A: B;", ""},
+    {"type A = B where T: C;", ""},
+    {"type A<T> = T where T: C; x", "x"},
+    // Macros.
+    {"macro_rules! m { } x", "x"},
+    {"macro_rules! m ( ); x", "x"},
+    {"macro_rules! m [ ]; x", "x"},
+    {"macro_rules!{} x", "x"},
+    {"m!{} x", "x"},
+    {"m!(); x", "x"},
+    {"a::b![]; x", "x"},
+    {"::a::m! { } x", "x"},
+    // Attributes, doc comments.
+    {"#[derive(Debug)] struct S; x", "x"},
+    {"#[a] #[b] pub fn f() {} x", "x"},
+    {"/// doc\nfn f() {}", ""},
+};
+
+TEST(Item, EndsWhereRustcEndsIt) {
+  for (const Split& row : kItems) {
+    SCOPED_TRACE(row.input);
+    const TokenStream tokens = lex_input(row.input);
+    const TokenStream rest = lex_input(row.rest);
+    ParseInput in(tokens);
+    Status status = parse_item(in);
+    ASSERT_TRUE(status.ok()) << status.error().message();
+    EXPECT_EQ(print(TokenStream(in.position(), in.end())), print(rest));
+  }
+}
+
+const Failure kItemFailures[] = {
+    {"", "unexpected end of input, expected an item", "call site"},
+    {"x", "expected an item", "1:1"},
+    {"#[a]", "unexpected end of input, expected an item", "call site"},
+    {"pub x", "visibility `pub` is not followed by an item", "1:5"},
+    {"pub(crate) let x = 1;", "visibility `pub` is not followed by an item", "1:12"},
+    {"fn f() x", "expected `{`", "1:8"},
+    {"fn f", "unexpected end of input, expected `(`", "call site"},
+    {"fn f(u8) {}", "unexpected end of input, expected `:`", "1:8"},
+    {"fn f(x: u8,,) {}", "expected a pattern", "1:12"},
+    {"fn match() {}", "expected identifier, found keyword `match`", "1:4"},
+    {"async const fn f() {}", "expected an item", "1:1"},
+    {"struct S", "unexpected end of input, expected `{`, `(` or `;`", "call site"},
+    {"struct S(u8)", "unexpected end of input, expected `;`", "call site"},
+    {"struct fn;", "expected identifier, found keyword `fn`", "1:8"},
+    {"struct _;", "expected identifier, found reserved identifier `_`", "1:8"},
+    {"enum E;", "expected `{`", "1:7"},
+    {"union U;", "expected `{`", "1:8"},
+    {"impl !Tr {}", "inherent impls cannot be negative", "1:6"},
+    {"impl X for {}", "expected a type", "1:12"},
+    {"use a::{b c};", "expected `,`", "1:11"},
+    {"use a::;", "expected identifier", "1:8"},
+    {"use a", "unexpected end of input, expected `;`", "call site"},
+    {"use a::b as c::d;", "expected `;`", "1:14"},
+    {"const X = 1;", "expected `:`", "1:9"},
+    {"const X: u8 = ;", "expected an expression", "1:15"},
+    {"static mut: u8 = 1;", "expected identifier", "1:11"},
+    {"macro_rules! m ( )",
+     "unexpected end of input, macros that expand to items must be delimited with braces or "
+     "followed by a semicolon",
+     "call site"},
+    {"m!() x", "macros that expand to items must be delimited with braces or followed by a semicolon",
+     "1:6"},
+    {"extern crate;", "expected identifier", "1:13"},
+    {"mod;", "expected identifier", "1:4"},
+    {"type A = ;", "expected a type", "1:10"},
+    {"fn f() { let }", "unexpected end of input, expected a pattern", "1:14"},
+};
+
+TEST(Item, FailuresSayWhatWasExpectedWhere) {
+  for (const Failure& row : kItemFailures) {
+    SCOPED_TRACE(row.input);
+    const LexedSource source = lex_located(row.input);
+    ParseInput in(source.tokens);
+    Status status = parse_item(in);
+    ASSERT_FALSE(status.ok()) << "accepted, left: " << print(TokenStream(in.position(), in.end()));
+    EXPECT_EQ(status.error().message(), row.message);
+    EXPECT_EQ(place(source, status.error().messages.front().start), row.at);
+  }
+}
+
+// What a statement in a block begins with: an item, or an expression (or
+// `let`). A macro invocation is an item only where rustc makes it a
+// statement on its own: braces not continued by `.` or `?`, or other
+// delimiters followed by `;`.
+TEST(Item, PeekDecidesBetweenItemAndExpression) {
+  const struct {
+    const char* input;
+    bool item;
+  } rows[] = {
+      {"fn f() {}", true},
+      {"pub x", true},
+      {"pub(crate) fn f() {}", true},
+      {"#[a] fn f() {}", true},
+      {"#[a] #[b] struct S;", true},
+      {"#[a] x", false},
+      {"#[a] let x = 1;", false},
+      {"let x = 1;", false},
+      {"struct S;", true},
+      {"enum E {}", true},
+      {"union U {}", true},
+      {"union = 1", false},
+      {"union::f()", false},
+      {"union(x)", false},
+      {"auto trait A {}", true},
+      {"auto = 1", false},
+      {"trait T {}", true},
+      {"impl S {}", true},
+      {"mod m;", true},
+      {"use a;", true},
+      {"type A = B;", true},
+      {"extern crate a;", true},
+      {"extern \"C\" {}", true},
+      {"extern fn f() {}", true},
+      {"static X: u8 = 1;", true},
+      {"static || 1", false},
+      {"static move || 1", false},
+      {"const X: u8 = 1;", true},
+      {"const _: u8 = 1;", true},
+      {"const fn f() {}", true},
+      {"const unsafe fn f() {}", true},
+      {"const { 1 }", false},
+      {"const || 1", false},
+      {"const move || 1", false},
+      {"async fn f() {}", true},
+      {"async unsafe fn f() {}", true},
+      {"async extern \"C\" fn f() {}", true},
+      {"async {}", false},
+      {"async move {}", false},
+      {"async || 1", false},
+      {"async move |x| x", false},
+      {"unsafe fn f() {}", true},
+      {"unsafe impl Send for X {}", true},
+      {"unsafe trait T {}", true},
+      {"unsafe auto trait T {}", true},
+      {"unsafe extern \"C\" {}", true},
+      {"unsafe mod m {}", true},
+      {"unsafe {}", false},
+      {"safe fn f();", true},
+      {"default fn f() {}", true},
+      {"default impl X {}", true},
+      {"default()", false},
+      {"default::x()", false},
+      {"default", false},
+      {"macro_rules! m {}", true},
+      {"macro_rules!{}", true},
+      {"m!{}", true},
+      {"m! {} x", true},
+      {"m!{}.x()", false},
+      {"m!{}?", false},
+      {"m!();", true},
+      {"m![];", true},
+      {"m!()", false},
+      {"m!().x;", false},
+      {"m!() + 1;", false},
+      {"a::b!{}", true},
+      {"x != y", false},
+      {"r#fn", false},
+      {"_ = 1", false},
+      {"1", false},
+      {"{}", false},
+      {"if x {}", false},
+      {"match x {}", false},
+      {"'a: loop {}", false},
+      {"return", false},
+      {"self.x", false},
+      {"", false},
+  };
+  for (const auto& row : rows) {
+    const TokenStream tokens = lex_input(row.input);
+    EXPECT_EQ(peek_item(ParseInput(tokens)), row.item) << row.input;
+  }
+}
+
+// `prefix { inner }`, built in code: the lexer stops at its own depth bound.
+TokenStream wrap(std::string_view prefix, TokenStream inner) {
+  TokenStream out = lex_input(prefix);
+  out.push_back(Group(Delimiter::Brace, std::move(inner)));
+  return out;
+}
+
+TEST(Item, DeepNestingEndsInAnError) {
+  TokenStream functions = lex_input("fn f() {}");
+  for (int i = 0; i < 5000; ++i) functions = wrap("fn f()", std::move(functions));
+  ParseInput in(functions);
+  Status status = parse_item(in);
+  ASSERT_FALSE(status.ok());
+  EXPECT_TRUE(status.error().message().ends_with("is nested too deeply")) << status.error().message();
+
+  TokenStream tree = lex_input("x");
+  for (int i = 0; i < 5000; ++i) tree = wrap("a::", std::move(tree));
+  TokenStream use = lex_input("use");
+  append(use, tree);
+  append(use, lex_input(";"));
+  ParseInput use_in(use);
+  status = parse_item(use_in);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(), "item is nested too deeply");
+}
+
+// The function item of the async test attribute.
+
+TEST(FunctionItem, HoldsItsPartsAsWritten) {
+  const char* text =
+      "/// Doc.\n"
+      "#[ignore]\n"
+      "pub(crate) const async unsafe extern \"C\" fn f<'a, T: Copy>(&'a self, x: T) -> u8\n"
+      "where T: Send\n"
+      "{\n"
+      "    #![allow(unused)]\n"
+      "    let y = x;\n"
+      "    g(y).await\n"
+      "}";
+  const LexedSource source = lex_located(text);
+  Result<FunctionItem> parsed = parse_function_item(source.tokens);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message();
+  const FunctionItem& f = *parsed;
+  const TokenStream& all = source.tokens;
+
+  // Two attributes of two trees each, the doc comment first.
+  EXPECT_TOKENS_EQ(f.outer_attributes, TokenStream(all.begin(), all.begin() + 4));
+  EXPECT_EQ(print(f.outer_attributes), print(lex_input("#[doc = \" Doc.\"] #[ignore]")));
+  EXPECT_TOKENS_EQ(f.visibility, TokenStream(all.begin() + 4, all.begin() + 6));
+  const size_t body_at = all.size() - 1;
+  EXPECT_TOKENS_EQ(f.signature, TokenStream(all.begin() + 6, all.begin() + body_at));
+  EXPECT_EQ(print(f.signature),
+            print(lex_input("const async unsafe extern \"C\" fn f<'a, T: Copy>(&'a self, x: T) -> u8 "
+                            "where T: Send")));
+  ASSERT_TRUE(f.async_index.has_value());
+  EXPECT_TRUE(f.signature[*f.async_index].is_ident("async"));
+  EXPECT_EQ(*f.async_index, 1u);
+  EXPECT_EQ(place(source, f.fn_span), "3:42");
+  EXPECT_EQ(f.body, *all[body_at].group());
+  EXPECT_EQ(print(f.contents.inner_attributes), print(lex_input("#![allow(unused)]")));
+  ASSERT_EQ(f.contents.statements.size(), 2u);
+  EXPECT_EQ(print(f.contents.statements[0]), print(lex_input("let y = x;")));
+  EXPECT_EQ(print(f.contents.statements[1]), print(lex_input("g(y).await")));
+}
+
+TEST(FunctionItem, AsyncIndexIsThePlaceOfAsyncInTheSignature) {
+  const struct {
+    const char* item;
+    int async_index;  // -1: no `async`
+  } rows[] = {
+      {"fn t() {}", -1},
+      {"async fn t() {}", 0},
+      {"pub async fn t() {}", 0},
+      {"#[test] async fn t() {}", 0},
+      {"const async fn t() {}", 1},
+      {"async unsafe fn t() {}", 0},
+      {"const async unsafe extern \"C\" fn t() {}", 1},
+      {"unsafe fn t() {}", -1},
+      {"extern fn t() {}", -1},
+      {"fn r#async() {}", -1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.item);
+    Result<FunctionItem> f = parse_function_item(lex_input(row.item));
+    ASSERT_TRUE(f.ok()) << f.error().message();
+    if (row.async_index < 0) {
+      EXPECT_FALSE(f->async_index.has_value());
+    } else {
+      ASSERT_TRUE(f->async_index.has_value());
+      EXPECT_EQ(*f->async_index, static_cast<size_t>(row.async_index));
+    }
+  }
+}
+
+TEST(FunctionItem, SignaturesOfEveryShape) {
+  const char* items[] = {
+      "fn t() {}",
+      "fn t<'a: 'b, 'b, T: ?Sized + 'a = u8, const N: usize = 3>() {}",
+      "fn t(self) {}",
+      "fn t(mut self) {}",
+      "fn t(&self) {}",
+      "fn t(&mut self) {}",
+      "fn t(&'a self) {}",
+      "fn t(&'a mut self, x: u8) {}",
+      "fn t(self: Box<Self>) {}",
+      "fn t(self: Pin<&mut Self>,) {}",
+      "fn t(#[a] x: u8, #[b] self: Self) {}",
+      "fn t((a, b): (u8, u8), [c, ..]: [u8; 2], S { d, .. }: S, ref e: u8) {}",
+      "fn t() -> Result<(), Box<dyn Error + Send>> {}",
+      "fn t() -> impl Future<Output = ()> + 'static {}",
+      "fn t<T>() where T: Iterator<Item = u8>, for<'a> &'a T: IntoIterator, {}",
+      "fn t() -> ! { loop {} }",
+  };
+  for (const char* item : items) {
+    SCOPED_TRACE(item);
+    const TokenStream tokens = lex_input(item);
+    Result<FunctionItem> f = parse_function_item(tokens);
+    ASSERT_TRUE(f.ok()) << f.error().message();
+    EXPECT_TOKENS_EQ(f->signature, TokenStream(tokens.begin(), tokens.end() - 1));
+  }
+}
+
+// Anything but one function item with a body is rejected where the
+// function grammar breaks.
+const Failure kFunctionFailures[] = {
+    {"", "unexpected end of input, expected `fn`", "call site"},
+    {"struct S;", "expected `fn`", "1:1"},
+    {"#[test] struct S;", "expected `fn`", "1:9"},
+    {"pub enum E {}", "expected `fn`", "1:5"},
+    {"const X: u8 = 1;", "expected `fn`", "1:7"},
+    {"async move {}", "expected `fn`", "1:7"},
+    {"unsafe async fn t() {}", "expected `fn`", "1:8"},
+    {"async const fn t() {}", "expected `fn`", "1:7"},
+    {"fn t();", "expected `{`", "1:7"},
+    {"fn t()", "unexpected end of input, expected `{`", "call site"},
+    {"fn t() {} fn u() {}", "unexpected token", "1:11"},
+    {"fn t() {};", "unexpected token", "1:10"},
+    {"fn t {}", "expected `(`", "1:6"},
+    {"fn () {}", "expected identifier", "1:4"},
+    {"fn async() {}", "expected identifier, found keyword `async`", "1:4"},
+    {"fn t(x) {}", "unexpected end of input, expected `:`", "1:7"},
+    {"fn t(x: u8 y: u8) {}", "expected `,`", "1:12"},
+    {"fn t() -> {}", "expected a type", "1:11"},
+    {"fn t() where T {}", "expected `:`", "1:16"},
+    {"fn t() { x y }", "expected `;`", "1:12"},
+    {"#![allow(x)] fn t() {}", "expected `fn`", "1:1"},
+};
+
+TEST(FunctionItem, FailuresSayWhatWasExpectedWhere) {
+  for (const Failure& row : kFunctionFailures) {
+    SCOPED_TRACE(row.input);
+    const LexedSource source = lex_located(row.input);
+    Result<FunctionItem> f = parse_function_item(source.tokens);
+    ASSERT_FALSE(f.ok());
+    EXPECT_EQ(f.error().message(), row.message);
+    EXPECT_EQ(place(source, f.error().messages.front().start), row.at);
+  }
+}
+
+TEST(FunctionItem, TokensPutTheNewBodyInTheWrittenBraces) {
+  const TokenStream tokens = lex_input("#[a] pub async fn t() -> u8 { 1 }");
+  Result<FunctionItem> f = parse_function_item(tokens);
+  ASSERT_TRUE(f.ok()) << f.error().message();
+
+  const TokenStream body = lex_template("#![x] 2");
+  const TokenStream out = function_tokens(*f, body);
+  ASSERT_EQ(out.size(), tokens.size());
+  // Everything before the body is the input's own trees.
+  EXPECT_TOKENS_EQ(TokenStream(out.begin(), out.end() - 1),
+                   TokenStream(tokens.begin(), tokens.end() - 1));
+  // The body is a new brace group at the written body's span.
+  const Group* g = out.back().group();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->delimiter, Delimiter::Brace);
+  EXPECT_EQ(g->span, tokens.back().group()->span);
+  EXPECT_EQ(g->origin, 0u);
+  EXPECT_TOKENS_EQ(g->tokens(), body);
+}
+
+TEST(FunctionItem, TokensOfTheWrittenBodyGiveTheItemBack) {
+  const TokenStream tokens = lex_input("fn t<T>(x: T) where T: Copy { let y = x; }");
+  Result<FunctionItem> f = parse_function_item(tokens);
+  ASSERT_TRUE(f.ok()) << f.error().message();
+  const TokenStream out = function_tokens(*f, f->body.tokens());
+  EXPECT_EQ(print(out), print(tokens));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -339,6 +339,37 @@ TEST(Item, DeepNestingEndsInAnError) {
   EXPECT_EQ(status.error().message(), "item is nested too deeply");
 }
 
+// Long lists are loops, not nesting.
+TEST(Item, LongFlatListsAreNotNesting) {
+  const struct {
+    const char* open;
+    const char* element;
+    const char* separator;
+    const char* close;
+  } lists[] = {
+      {"use a::{", "b::c as d", ", ", "};"},
+      {"fn f() where ", "T: A + B", ", ", " {}"},
+      {"fn f(", "a: u8", ", ", ") {}"},
+      {"fn f<", "'a", ", ", ">() {}"},
+      {"fn f() { ", "let x = 1;", " ", " }"},
+      {"fn f() { ", "fn g() {}", " ", " }"},
+  };
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.open);
+    std::string text = list.open;
+    for (int i = 0; i < 50000; ++i) {
+      if (i) text += list.separator;
+      text += list.element;
+    }
+    text += list.close;
+    const TokenStream tokens = lex_input(text);
+    ParseInput in(tokens);
+    Status status = parse_item(in);
+    ASSERT_TRUE(status.ok()) << status.error().message();
+    EXPECT_TRUE(in.is_empty());
+  }
+}
+
 // The function item of the async test attribute.
 
 TEST(FunctionItem, HoldsItsPartsAsWritten) {

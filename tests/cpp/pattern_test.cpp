@@ -288,6 +288,37 @@ TEST(Pattern, DeepNestingEndsInAnError) {
   }
 }
 
+// Long lists are loops, not nesting: far more elements than the depth
+// bound are accepted.
+TEST(Pattern, LongFlatListsAreNotNesting) {
+  const struct {
+    const char* open;
+    const char* element;
+    const char* separator;
+    const char* close;
+  } lists[] = {
+      {"", "A::B(x, _)", " | ", ""},
+      {"(", "x", ", ", ")"},
+      {"[", "1..=2", ", ", "]"},
+      {"S { ", "a: 1", ", ", " }"},
+      {"S(", "ref mut x", ", ", ")"},
+  };
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.open);
+    std::string text = list.open;
+    for (int i = 0; i < 50000; ++i) {
+      if (i) text += list.separator;
+      text += list.element;
+    }
+    text += list.close;
+    const TokenStream tokens = lex_input(text);
+    ParseInput in(tokens);
+    Result<Pattern> p = parse_pattern(in);
+    ASSERT_TRUE(p.ok()) << p.error().message();
+    EXPECT_TRUE(in.is_empty());
+  }
+}
+
 struct DeepParse {
   TokenStream tokens;
   std::string outcome;

@@ -419,6 +419,37 @@ TEST(Type, NestingBelowTheBoundIsAccepted) {
   EXPECT_TRUE(in.is_empty());
 }
 
+// Long lists are loops, not nesting: far more elements than the depth
+// bound are accepted.
+TEST(Type, LongFlatListsAreNotNesting) {
+  const struct {
+    const char* open;
+    const char* element;
+    const char* separator;
+    const char* close;
+  } lists[] = {
+      {"Foo<", "u8", ", ", ">"},
+      {"(", "u8", ", ", ")"},
+      {"dyn A", "", " + B", ""},
+      {"", "a", "::", ""},
+      {"fn(", "u8", ", ", ")"},
+  };
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.open);
+    std::string text = list.open;
+    for (int i = 0; i < 50000; ++i) {
+      if (i) text += list.separator;
+      text += list.element;
+    }
+    text += list.close;
+    const TokenStream tokens = lex_input(text);
+    ParseInput in(tokens);
+    Result<Type> t = parse_type(in);
+    ASSERT_TRUE(t.ok()) << t.error().message();
+    EXPECT_TRUE(in.is_empty());
+  }
+}
+
 // The parser runs on the compiler's thread: at the depth bound, every
 // kind of type nesting must fit in a small stack.
 struct DeepParse {

@@ -628,6 +628,14 @@ std::string repeat(std::string_view piece, size_t n) {
   return s;
 }
 
+// The stack a parse at the nesting bound must fit in. Unoptimised builds
+// have frames several times larger, so they get more room.
+#ifdef __OPTIMIZE__
+constexpr size_t kBoundStack = size_t{1} << 20;
+#else
+constexpr size_t kBoundStack = size_t{4} << 20;
+#endif
+
 // Nested constructs, each `depth` levels deep, parsed on a 1 MiB stack: the
 // shallow ones parse, the deep ones fail cleanly at the nesting bound.
 TEST(ExprDepth, DeepNestingFitsInOneMebibyteOfStack) {
@@ -651,7 +659,7 @@ TEST(ExprDepth, DeepNestingFitsInOneMebibyteOfStack) {
       bool ok = false;
       std::string message;
       bool consumed_all = false;
-      run_with_stack(1 << 20, [&] {
+      run_with_stack(kBoundStack, [&] {
         ParseInput in(tokens);
         Result<Expression> e = parse_expression(in);
         ok = e.ok();

@@ -58,7 +58,7 @@ Status parse_use_tree(ParseInput& in) {
       }
       return success();
     }
-    if (!peek_path_start(in) || in.peek()->is_punct('<')) return expected_identifier(in);
+    if (!peek_path_start(in) || !in.peek()->ident()) return expected_identifier(in);
     in.advance();
     if (!in.peek_punct("::")) break;
     in.advance();
@@ -104,7 +104,7 @@ Status parse_enum_or_union(ParseInput& in) {
 Status parse_trait(ParseInput& in) {
   in.eat_ident("unsafe");
   in.eat_ident("auto");
-  in.advance();  // `trait`
+  if (!in.eat_ident("trait")) return in.error("expected `trait`");
   VM_CHECK(parse_name(in));
   VM_CHECK(parse_generic_params(in));
   if (in.peek_punct_exact("=")) {

@@ -606,6 +606,36 @@ TEST(ExprErrors, ArmBodyFailsLikeTheFullGrammar) {
   expect_failure(parse_arm_body, {"{ x y }", "expected `;`", {1, 5}});
 }
 
+// A declarative macro hands its `$e` on as one invisible group: one operand
+// that holds exactly one expression.
+TEST(ExprInvisibleGroup, IsOneOperand) {
+  auto wrap = [](std::string_view text) {
+    return TokenTree(Group(Delimiter::None, lex_input(text)));
+  };
+  {
+    TokenStream input{wrap("a + b")};
+    append(input, lex_input("* c , rest"));
+    ParseInput in(input);
+    Result<Expression> e = parse_expression(in);
+    ASSERT_TRUE(e.ok()) << e.error().message();
+    EXPECT_EQ(e->tokens.size(), 3u);
+    EXPECT_EQ(e->kind, ExprKind::Other);
+    EXPECT_TRUE(in.peek_punct(","));
+  }
+  const std::pair<const char*, const char*> bad[] = {
+      {"a b", "unexpected token"},
+      {"", "unexpected end of input, expected an expression"},
+  };
+  for (const auto& [inside, message] : bad) {
+    SCOPED_TRACE(inside);
+    TokenStream input{wrap(inside)};
+    ParseInput in(input);
+    Result<Expression> e = parse_expression(in);
+    ASSERT_FALSE(e.ok());
+    EXPECT_EQ(e.error().message(), message);
+  }
+}
+
 // Runs `body` on a thread whose whole stack is `bytes` large.
 void run_with_stack(size_t bytes, std::function<void()> body) {
   pthread_attr_t attr;

@@ -5,6 +5,7 @@
 //
 //     a + b * c as u8 , rest
 //     ^^^^^^^^^^^^^^^ one expression; the cursor is left at `,`
+#include <iterator>
 #include <string>
 
 #include "syntax/expr_internal.h"
@@ -29,6 +30,8 @@ constexpr BinaryOp kBinaryOps[] = {
     {"<<", Prec::Shift},   {">>", Prec::Shift},   {"+", Prec::Sum},       {"-", Prec::Sum},
     {"*", Prec::Product},  {"/", Prec::Product},  {"%", Prec::Product},   {"as", Prec::Cast},
 };
+constexpr const BinaryOp& kCast = kBinaryOps[std::size(kBinaryOps) - 1];
+static_assert(kCast.text == "as");
 
 [[gnu::noinline]] SyntaxError chained_comparison(const ParseInput& in) {
   return in.error("comparison operators cannot be chained");
@@ -40,7 +43,7 @@ Prec next_level(Prec p) { return static_cast<Prec>(static_cast<uint8_t>(p) + 1);
 // the punctuation goes on into a token that is no binary operator (`=>`,
 // `->`, `...`).
 const BinaryOp* peek_binary_op(const ParseInput& in) {
-  if (in.peek_ident("as")) return &kBinaryOps[std::size(kBinaryOps) - 1];
+  if (in.peek_ident("as")) return &kCast;
   const BinaryOp* best = nullptr;
   for (const BinaryOp& op : kBinaryOps) {
     if (op.text == "as" || !in.peek_punct(op.text)) continue;

@@ -265,6 +265,29 @@ TEST(Pattern, FailuresSayWhatWasExpectedWhere) {
   for (const Failure& row : kFailures) expect_failure(parse_pattern, row);
 }
 
+// A pattern that a `macro_rules!` matcher captured (`$p:pat`) reaches the
+// macro inside a group without delimiters, and stands as one pattern.
+TEST(Pattern, UndelimitedGroupHoldsOnePattern) {
+  const struct {
+    const char* inside;
+    const char* outcome;
+  } rows[] = {
+      {"A | B", "ok"},
+      {"ref x @ 1..=2", "ok"},
+      {"x y", "unexpected token"},
+      {"", "unexpected end of input, expected a pattern"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.inside);
+    TokenStream inner = lex_input("Some()");
+    TokenStream args{Group(Delimiter::None, lex_input(row.inside))};
+    inner[1] = Group(Delimiter::Parenthesis, std::move(args));
+    ParseInput in(inner);
+    Result<Pattern> p = parse_pattern(in);
+    EXPECT_EQ(p.ok() ? (in.is_empty() ? "ok" : "left tokens") : p.error().message(), row.outcome);
+  }
+}
+
 TEST(Pattern, DeepNestingEndsInAnError) {
   for (const char* level : {"&", "x @ ", "box ", "&mut "}) {
     SCOPED_TRACE(level);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <functional>
 #include <string>
 
 #include "host/lexer.h"
@@ -262,6 +263,44 @@ TEST(Type, MissingTypeAtTheEndOfAGroupPointsAtItsClosingDelimiter) {
   ASSERT_FALSE(t.ok());
   EXPECT_EQ(t.error().message(), "unexpected end of input, expected a type");
   EXPECT_EQ(place(source, t.error().messages.front().start), "1:20");
+}
+
+// A type that a `macro_rules!` matcher captured (`$t:ty`) reaches the
+// macro inside a group without delimiters, and stands as one type.
+TEST(Type, UndelimitedGroupHoldsOneType) {
+  const struct {
+    const char* inside;
+    const char* around;  // `#` marks where the group goes
+    const char* outcome;
+  } rows[] = {
+      {"dyn A + Send", "Box<#>", "ok"},
+      {"u8", "&#", "ok"},
+      {"u8", "[#; 2]", "ok"},
+      {"u8 u8", "Vec<#>", "unexpected token"},
+      {"", "Vec<#>", "unexpected end of input, expected a type"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.around);
+    const std::string around = row.around;
+    const size_t hole = around.find('#');
+    TokenStream tokens = lex_input(around.substr(0, hole) + "__hole__" + around.substr(hole + 1));
+    // Put the group where the placeholder identifier is, at any depth.
+    std::function<void(TokenStream&)> fill = [&](TokenStream& stream) {
+      for (TokenTree& t : stream) {
+        if (t.is_ident("__hole__")) {
+          t = Group(Delimiter::None, lex_input(row.inside));
+        } else if (const Group* g = t.group()) {
+          TokenStream inner = g->tokens();
+          fill(inner);
+          t = Group(g->delimiter, std::move(inner), g->span);
+        }
+      }
+    };
+    fill(tokens);
+    ParseInput in(tokens);
+    Result<Type> t = parse_type(in);
+    EXPECT_EQ(t.ok() ? (in.is_empty() ? "ok" : "left tokens") : t.error().message(), row.outcome);
+  }
 }
 
 const Split kExpressionPaths[] = {

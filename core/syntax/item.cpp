@@ -230,7 +230,7 @@ Status parse_fn(ParseInput& in) {
 }
 
 // `macro_rules! name { … }`, or with `( … );` or `[ … ];`.
-bool peek_macro_rules(const ParseInput& in, size_t n = 0) {
+bool peek_macro_rules(const ParseInput& in, size_t n) {
   return in.peek_ident("macro_rules", n) && in.peek_punct_exact("!", n + 1) &&
          in.peek(n + 2) && in.peek(n + 2)->ident();
 }

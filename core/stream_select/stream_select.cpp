@@ -18,16 +18,16 @@ TokenStream too_few_operands() {
   return kTooFew.render();
 }
 
-// The merged stream. Two places make it sound where a plain reading of the
-// design would not be:
+// The merged stream. Two places are written for soundness rather than the
+// shortest code:
 //  - `size_hint` adds lower bounds saturating and upper bounds checked (an
-//    endless operand reports `usize::MAX`, so plain `+` overflows);
+//    endless operand reports `usize::MAX`, so a plain `+` would overflow);
 //  - an operand that returned `Ready(None)` is retired in the same call even
-//    when another operand then yields: the item is kept in `ready`, leaves
-//    the loop and the block (so the array of references is gone), and is
-//    returned only after the retirement statements. An ended operand is thus
-//    never polled again.
-// The operand types are never inspected here; rustc checks them against the
+//    when another operand then yields, since a stream polled after its end
+//    may panic. The item is kept in `ready`, leaves the loop and the block
+//    (so the array of references is gone), and is returned only after the
+//    retirement statements.
+// The operand types are never looked at here; rustc checks them against the
 // where clauses when it compiles the block.
 TokenStream merged_stream(const std::vector<Ident>& params, const std::vector<Ident>& slots,
                           const std::vector<Ident>& dones, const std::vector<TokenStream>& indices,

@@ -3,6 +3,9 @@
 // Rust text. Pieces taken from the input are marked `$( … )`.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -339,42 +342,75 @@ std::string repeat(std::string_view piece, size_t n) {
   return s;
 }
 
-// Nesting as deep as rustc's own parser accepts, in a pattern, an operand
-// and a handler, expands; far deeper nesting is a clean error.
-TEST(SelectExpand, DeepNesting) {
+// Runs `body` on a thread whose whole stack is `bytes` large.
+void run_with_stack(size_t bytes, std::function<void()> body) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+  pthread_t thread;
+  auto trampoline = [](void* arg) -> void* {
+    (*static_cast<std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, &body), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// Nesting about as deep as rustc's own parser survives, in a pattern, an
+// operand and a handler, expands on a 1 MiB stack.
+TEST(SelectExpand, DeepNestingExpands) {
   const size_t depth = 1000;
   const std::string open = repeat("(", depth), close = repeat(")", depth);
   const std::string pattern = open + "p" + close, operand = open + "f" + close,
                     handler = open + "h" + close;
-  const std::string input = pattern + " = " + operand + " => " + handler;
+  const std::string input_text = pattern + " = " + operand + " => " + handler;
   Expected e;
   e.declaration = "enum __PrivResult<_0,> { _0(_0), }";
   e.bindings = "let mut _0 = $(" + operand + ");\n";
   e.pollers = poller("_0", "_0");
   e.array = "_0";
   e.dispatch = "match __select_result { __PrivResult::_0($(" + pattern + ")) => $(" + handler + "), }";
-  expect_expansion(input.c_str(), false, block(e));
+  const TokenStream input = lex_input(input_text);
+  TokenStream out;
+  run_with_stack(1 << 20, [&] { out = select_biased(input); });
+  EXPECT_TOKENS_EQ(out, expected_tokens(block(e), input));
+}
 
-  // Built in code, beyond what the lexer nests: 100 000 parentheses around
-  // the pattern. Levels are released outermost first so that no destructor
-  // recurses through them all.
-  std::vector<std::shared_ptr<const TokenStream>> levels;
-  TokenStream nested{make_ident("p")};
-  for (int i = 0; i < 100000; ++i) {
-    Group g(Delimiter::Parenthesis, std::move(nested));
-    levels.push_back(g.stream);
-    nested = TokenStream{std::move(g)};
+// Far deeper nesting, built in code beyond what the lexer nests, is a clean
+// error in each of the three places, on a 1 MiB stack.
+TEST(SelectExpand, DeeperNestingIsACleanError) {
+  const char* const places[] = {"pattern", "operand", "handler"};
+  for (size_t place = 0; place < 3; ++place) {
+    SCOPED_TRACE(places[place]);
+    // The levels are released outermost first so that no destructor
+    // recurses through them all.
+    std::vector<std::shared_ptr<const TokenStream>> levels;
+    TokenStream nested{make_ident("x")};
+    for (int i = 0; i < 100000; ++i) {
+      Group g(Delimiter::Parenthesis, std::move(nested));
+      levels.push_back(g.stream);
+      nested = TokenStream{std::move(g)};
+    }
+    TokenStream input;
+    for (size_t piece = 0; piece < 3; ++piece) {
+      if (piece == place) {
+        append(input, nested);
+      } else {
+        input.push_back(make_ident("y"));
+      }
+      if (piece < 2) append(input, lex_template(piece == 0 ? "=" : "=>"));
+    }
+    nested.clear();
+    TokenStream out;
+    run_with_stack(1 << 20, [&] { out = select(input); });
+    ASSERT_EQ(out.size(), 8u) << print(out);
+    EXPECT_TRUE(out[5].is_ident("compile_error"));
+    const std::string& message = out[7].group()->tokens().at(0).literal()->text;
+    EXPECT_TRUE(message.ends_with("nested too deeply\"")) << message;
+    input.clear();
+    while (!levels.empty()) levels.pop_back();
   }
-  TokenStream deep = nested;
-  for (const char* tail : {"=", "f", "=>", "h"}) append(deep, lex_template(tail));
-  nested.clear();
-  const TokenStream out = select(deep);
-  ASSERT_EQ(out.size(), 8u) << print(out);
-  EXPECT_TRUE(out[5].is_ident("compile_error"));
-  const std::string& message = out[7].group()->tokens().at(0).literal()->text;
-  EXPECT_TRUE(message.ends_with("nested too deeply\"")) << message;
-  deep.clear();
-  while (!levels.empty()) levels.pop_back();
 }
 
 // Ten thousand cases expand in full, every list in case order.

@@ -45,8 +45,17 @@ struct ParseCase {
   const char* expected;
 };
 
+// Summaries are compared as tokens, so the printer's choice of spaces does
+// not matter; errors are compared as text.
+std::string normalized(std::string_view summary) {
+  if (summary.starts_with("error: ")) return std::string(summary);
+  return print(lex_input(summary));
+}
+
 void check_table(std::initializer_list<ParseCase> cases) {
-  for (const ParseCase& c : cases) EXPECT_EQ(parse(c.input), c.expected) << "input: " << c.input;
+  for (const ParseCase& c : cases) {
+    EXPECT_EQ(normalized(parse(c.input)), normalized(c.expected)) << "input: " << c.input;
+  }
 }
 
 TEST(SelectParse, Cases) {
@@ -68,11 +77,11 @@ TEST(SelectParse, Cases) {
       {"Complete = f => x", "Complete = f => x"},
       {"r#default = f => x", "r#default = f => x"},
       // The future expression takes the full grammar, struct literals included.
-      {"s = S { a: 1 } => x", "s = S {a: 1} => x"},
+      {"s = S { a: 1 } => x", "s = S { a: 1 } => x"},
       {"x = a == b => x", "x = a == b => x"},
       {"x = a = b => x", "x = a = b => x"},
-      {"x = |a| a + 1 => x", "x = | a | a + 1 => x"},
-      {"x = async { 1 } => x", "x = async {1} => x"},
+      {"x = |a| a + 1 => x", "x = |a| a + 1 => x"},
+      {"x = async { 1 } => x", "x = async { 1 } => x"},
   });
 }
 
@@ -80,18 +89,18 @@ TEST(SelectParse, Cases) {
 // optional; after any other handler it is required unless the input ends.
 TEST(SelectParse, CommaAfterHandlers) {
   check_table({
-      {"a = f => { x } b = g => y", "a = f => {x}; b = g => y"},
-      {"a = f => { x }, b = g => y", "a = f => {x}; b = g => y"},
-      {"a = f => 'l: { x } b = g => y", "a = f => 'l: {x}; b = g => y"},
+      {"a = f => { x } b = g => y", "a = f => { x }; b = g => y"},
+      {"a = f => { x }, b = g => y", "a = f => { x }; b = g => y"},
+      {"a = f => 'l: { x } b = g => y", "a = f => 'l: { x }; b = g => y"},
       {"a = f => #[allow(unused)] { x } b = g => y",
-       "a = f => #[allow(unused)] {x}; b = g => y"},
-      {"complete => { a } default => { b }", "complete: {a}; default: {b}"},
+       "a = f => #[allow(unused)] { x }; b = g => y"},
+      {"complete => { a } default => { b }", "complete: { a }; default: { b }"},
       // A block handler is not continued by a binary operator: `- 1` begins
       // the next case's pattern.
-      {"a = f => { x } - 1 = g => y", "a = f => {x}; - 1 = g => y"},
+      {"a = f => { x } - 1 = g => y", "a = f => { x }; -1 = g => y"},
       // Block-like but not blocks: a comma must follow unless they end the input.
-      {"a = f => if c { 1 } else { 2 }", "a = f => if c {1} else {2}"},
-      {"a = f => match x { _ => 1 }", "a = f => match x {_ => 1}"},
+      {"a = f => if c { 1 } else { 2 }", "a = f => if c { 1 } else { 2 }"},
+      {"a = f => match x { _ => 1 }", "a = f => match x { _ => 1 }"},
       {"a = f => x b = g => y", "error: expected `,` @ 1:12"},
       {"a = f => if c { 1 } else { 2 } b = g => y", "error: expected `,` @ 1:32"},
       {"a = f => match x { _ => 1 } b = g => y", "error: expected `,` @ 1:29"},

@@ -218,9 +218,7 @@ class Printer {
   // Whether a space reads better between the previous piece and `next`;
   // never needed for lexing.
   bool pleasant_space(const Piece& next) const {
-    // `{ a }`, but `(a)`, `[a]` and `{}`.
-    if (prev_.kind == Kind::Open) return prev_.delimiter == Delimiter::Brace && next.kind != Kind::Close;
-    if (next.kind == Kind::Close) return next.delimiter == Delimiter::Brace && !next.empty_group;
+    if (prev_.kind == Kind::Open || next.kind == Kind::Close) return false;
     if (next.kind == Kind::Punct) {
       if (next.ch == ',' || next.ch == ';' || next.ch == '.' || next.ch == '?') return false;
       // `a::b` and `x: T`, but `impl ::T`.

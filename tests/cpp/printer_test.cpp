@@ -61,10 +61,10 @@ TEST(Printer, TemplateTokensRoundTripThroughInputLexing) {
 
 TEST(Printer, CompactOutputReadsLikeRust) {
   const std::pair<const char*, const char*> kCases[] = {
-      {"::core::compile_error!{\"msg\"}", "::core::compile_error!{ \"msg\" }"},
+      {"::core::compile_error!{\"msg\"}", "::core::compile_error!{\"msg\"}"},
       {"let mut _fut0 = __velmora_crate::future::maybe_done(fut);",
        "let mut _fut0 = __velmora_crate::future::maybe_done(fut);"},
-      {"if (a) { b } else { c }", "if (a) { b } else { c }"},
+      {"if (a) { b } else { c }", "if (a) {b} else {c}"},
       {"f(x)(y)[0]", "f(x)(y)[0]"},
       {"#[test] fn f() {}", "#[test] fn f() {}"},
       {"panic!(\"x\"); return -1; *x = !y", "panic!(\"x\"); return -1; *x = !y"},

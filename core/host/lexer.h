@@ -6,7 +6,7 @@
 //    buffer; each tree's span and origin are its number, and the table of
 //    locations says where in the text each tree is. A punctuation character
 //    is joint exactly when another punctuation character follows it
-//    directly (`a+=b`: `+` joint; `a+ =b`: `+` alone).
+//    directly (`a+=b`: `+` joint; `a+ =b` and `a+/**/=b`: `+` alone).
 //  - Template: the same lexing for code the core writes (quasi-quotation).
 //    Every token is at the call site with origin 0, and punctuation spacing
 //    follows the rule for generated code: an operator of several characters

@@ -18,8 +18,10 @@ namespace velmora {
 enum class PrintStyle : uint8_t {
   // One line.
   Compact,
-  // A new, indented line inside every non-empty brace group and after each
-  // `;` and `,` directly in one: readable output for whole expansions.
+  // Readable output for whole expansions: a new, indented line inside every
+  // non-empty brace group, after each `;` and `,` directly in one (but not
+  // a `,` between generic arguments, as far as `<` and `>` tell), and
+  // before a statement that follows a block.
   Lines,
 };
 

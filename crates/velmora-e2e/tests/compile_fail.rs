@@ -127,6 +127,10 @@ fn main() {
         }
     }
     println!("compile-fail: checked {} fixture(s) with {diagnostics} expected error(s)", outcomes.len());
+    // The diagnostics table is the set of `diagnostics_*` fixtures, one row per expected error.
+    let table: Vec<&Outcome> = outcomes.iter().filter(|o| o.name.starts_with("diagnostics_")).collect();
+    let rows: usize = table.iter().map(|o| o.expected).sum();
+    println!("diagnostics table: {rows} row(s) in {} fixture(s)", table.len());
     println!("fixtures: {} passed, {failed} failed", outcomes.len() - failed);
     if failed > 0 {
         std::process::exit(1);

@@ -1,0 +1,111 @@
+// Diagnostics table, `select!` and `select_biased!`: one user mistake per
+// function, with the message and the place rustc shows. Grammar errors
+// point at the token that breaks the rule; only an input that ends where a
+// token is still required points at the invocation, and an input that ends
+// inside a group points at the group's closing delimiter.
+use velmora::future::{ready, Fuse, FutureExt, Ready};
+
+fn fut() -> Fuse<Ready<u8>> {
+    ready(1).fuse()
+}
+
+// A case head without `=`.
+async fn missing_eq() {
+    let mut a = fut();
+    let _ = velmora::select! { x a => x };
+    //~                          ^ ERROR expected `=`
+}
+
+// A future case without `=>`.
+async fn missing_fat_arrow() {
+    let mut a = fut();
+    let _ = velmora::select_biased! { x = a x };
+    //~                                     ^ ERROR expected `=>`
+}
+
+// A `match` handler is not a block: a comma must follow it.
+async fn missing_comma_after_match_handler() {
+    let mut a = fut();
+    let _ = velmora::select! { x = a => match x { _ => 0 } complete => 1 };
+    //~                                                    ^ ERROR expected `,`
+}
+
+// A `;` where the comma belongs.
+async fn semicolon_for_comma() {
+    let mut a = fut();
+    let _ = velmora::select! { x = a => x; complete => 0 };
+    //~                                  ^ ERROR expected `,`
+}
+
+// Patterns: a binding with `@` and nothing after it, a tuple-struct pattern
+// with two fields and no comma, a range with `..=` and no end.
+async fn bad_patterns() {
+    let mut a = fut();
+    let _ = velmora::select! { x @ = a => 0 };
+    //~                            ^ ERROR expected a pattern
+    let _ = velmora::select! { Some(x y) = a => 0 };
+    //~                               ^ ERROR expected `,`
+    let _ = velmora::select! { 0..= = a => 0 };
+    //~                         ^ ERROR inclusive range with no end
+    let _ = velmora::select! { x = a => x, &mut = a => 0 };
+    //~                                         ^ ERROR expected a pattern
+}
+
+// Expressions: no future between `=` and `=>`; a handler or future that
+// stops inside a group; an index group holding two expressions.
+async fn bad_expressions() {
+    let mut a = fut();
+    let _ = velmora::select! { x = => x };
+    //~                            ^ ERROR expected an expression
+    let _ = velmora::select! { x = a => (x + ) };
+    //~                                      ^ ERROR unexpected end of input, expected an expression
+    let _ = velmora::select! { x = (a + ) => 0 };
+    //~                                 ^ ERROR unexpected end of input, expected an expression
+    let _ = velmora::select! { x = a => [x; 3 4] };
+    //~                                       ^ ERROR unexpected token
+}
+
+// The input ends where a token is still required: the error is at the
+// invocation.
+async fn unexpected_end() {
+    let mut a = fut();
+    let _ = velmora::select! { x = a => };
+    //~     ^ ERROR unexpected end of input, expected an expression
+    let _ = velmora::select! { x = a };
+    //~     ^ ERROR unexpected end of input, expected `=>`
+    let _ = velmora::select! { x };
+    //~     ^ ERROR unexpected end of input, expected `=`
+    let _ = velmora::select_biased! { x = a => x, default };
+    //~     ^ ERROR unexpected end of input, expected `=>`
+    let _ = velmora::select! { x = a => x, | };
+    //~     ^ ERROR unexpected end of input, expected a pattern
+}
+
+// A second special case, after a future case: at the repeated keyword.
+async fn duplicates() {
+    let mut a = fut();
+    let _ = velmora::select! { x = a => x, complete => 1, complete => 2 };
+    //~                                                   ^ ERROR multiple `complete` cases found, only one allowed
+    let _ = velmora::select_biased! { default => 1, x = a => x, default => 2 };
+    //~                                                         ^ ERROR multiple `default` cases found, only one allowed
+}
+
+// `complete` and `default` are read as keywords at the head of a case, so
+// they cannot start a pattern: `=>` is required right after them.
+async fn keyword_heads() {
+    let mut a = fut();
+    let _ = velmora::select! { complete x => 0 };
+    //~                                 ^ ERROR expected `=>`
+    let _ = velmora::select! { default(x) = a => 0 };
+    //~                               ^ ERROR expected `=>`
+}
+
+// A second block after a block handler starts a case, and a block is no
+// pattern.
+async fn block_after_block_handler() {
+    let mut a = fut();
+    let _ = velmora::select! { x = a => { 0 } { 1 } };
+    //~                                       ^ ERROR expected a pattern
+}
+
+fn main() {}

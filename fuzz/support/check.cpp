@@ -1,0 +1,264 @@
+#include "support/check.h"
+
+#include <cstdio>
+#include <string>
+#include <variant>
+
+#include "capi/velmora_core.h"
+#include "executor/test.h"
+#include "host/codec.h"
+#include "host/printer.h"
+#include "host/syntax_error.h"
+#include "join/join.h"
+#include "select/select.h"
+#include "stream_select/stream_select.h"
+
+namespace velmora::fuzz {
+
+void fail(std::string_view what) {
+  std::fprintf(stderr, "\n*** invariant failed: %.*s\n", static_cast<int>(what.size()), what.data());
+  __builtin_trap();
+}
+
+size_t stream_count(uint32_t macro_id) { return macro_id == VELMORA_TEST ? 2 : 1; }
+
+TokenStream expand(uint32_t macro_id, const std::vector<TokenStream>& streams) {
+  switch (macro_id) {
+    case VELMORA_JOIN: return join(streams[0]);
+    case VELMORA_TRY_JOIN: return try_join(streams[0]);
+    case VELMORA_SELECT: return select(streams[0]);
+    case VELMORA_SELECT_BIASED: return select_biased(streams[0]);
+    case VELMORA_TEST: return test(streams[0], streams[1]);
+    case VELMORA_STREAM_SELECT: {
+      Result<TokenStream> r = stream_select(streams[0]);
+      return r ? std::move(r).value() : render(r.error());
+    }
+  }
+  fail("unknown macro id");
+}
+
+std::vector<const TokenTree*> index_trees(const std::vector<TokenStream>& streams) {
+  std::vector<const TokenTree*> out;
+  for (const TokenStream& s : streams) {
+    std::vector<std::pair<const TokenStream*, size_t>> stack{{&s, 0}};
+    while (!stack.empty()) {
+      auto& [tokens, next] = stack.back();
+      if (next == tokens->size()) {
+        stack.pop_back();
+        continue;
+      }
+      const TokenTree& t = (*tokens)[next++];
+      out.push_back(&t);
+      if (const Group* g = t.group()) stack.push_back({&g->tokens(), 0});
+    }
+  }
+  return out;
+}
+
+namespace {
+
+bool built_at_call_site(const TokenTree& t) { return t.origin() == 0 && t.span().is_call_site(); }
+
+bool is_punct(const TokenTree& t, char c, Spacing s) {
+  const Punct* p = t.punct();
+  return p && p->ch == c && p->spacing == s && p->origin == 0;
+}
+
+bool is_built_ident(const TokenTree& t, std::string_view text) {
+  return t.ident() && t.ident()->text == text && t.origin() == 0;
+}
+
+// Exactly `::core::compile_error!{"…"}` repeated, at least once.
+bool is_rendered_error(const TokenStream& out) {
+  if (out.empty() || out.size() % 8 != 0) return false;
+  for (size_t i = 0; i < out.size(); i += 8) {
+    const TokenTree* t = &out[i];
+    const Span start = t[0].span();
+    if (!(is_punct(t[0], ':', Spacing::Joint) && is_punct(t[1], ':', Spacing::Alone) &&
+          is_built_ident(t[2], "core") && is_punct(t[3], ':', Spacing::Joint) &&
+          is_punct(t[4], ':', Spacing::Alone) && is_built_ident(t[5], "compile_error") &&
+          is_punct(t[6], '!', Spacing::Alone))) {
+      return false;
+    }
+    for (int k = 1; k < 7; ++k) {
+      if (t[k].span() != start) return false;
+    }
+    const Group* g = t[7].group();
+    if (!g || g->delimiter != Delimiter::Brace || g->origin != 0 || g->tokens().size() != 1) return false;
+    const Literal* lit = g->tokens()[0].literal();
+    if (!lit || lit->origin != 0 || lit->span != g->span || lit->text.size() < 2 ||
+        lit->text.front() != '"' || lit->text.back() != '"') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// `compile_error!("stream select macro needs at least two arguments.")`.
+bool is_too_few_streams(const TokenStream& out) {
+  if (out.size() != 3 || !is_built_ident(out[0], "compile_error") ||
+      !is_punct(out[1], '!', Spacing::Alone) || !built_at_call_site(out[0]) ||
+      !built_at_call_site(out[1]) || !built_at_call_site(out[2])) {
+    return false;
+  }
+  const Group* g = out[2].group();
+  if (!g || g->delimiter != Delimiter::Parenthesis || g->tokens().size() != 1) return false;
+  const TokenTree& lit = g->tokens()[0];
+  return lit.literal() && built_at_call_site(lit) &&
+         lit.literal()->text == "\"stream select macro needs at least two arguments.\"";
+}
+
+// `#[::core::prelude::v1::test]` and then a function.
+bool is_test_function(const TokenStream& out) {
+  if (out.size() < 4 || !is_punct(out[0], '#', Spacing::Alone) || !built_at_call_site(out[0])) return false;
+  const Group* attr = out[1].group();
+  if (!attr || attr->delimiter != Delimiter::Bracket || !built_at_call_site(out[1])) return false;
+  const TokenStream& path = attr->tokens();
+  static const char* const kPath[] = {"core", "prelude", "v1", "test"};
+  if (path.size() != 12) return false;
+  for (size_t i = 0; i < 4; ++i) {
+    if (!is_punct(path[3 * i], ':', Spacing::Joint) || !is_punct(path[3 * i + 1], ':', Spacing::Alone) ||
+        !is_built_ident(path[3 * i + 2], kPath[i])) {
+      return false;
+    }
+  }
+  for (size_t i = 2; i < out.size(); ++i) {
+    if (out[i].is_ident("fn")) return true;
+  }
+  return false;
+}
+
+bool is_success_shape(uint32_t macro_id, const TokenStream& out) {
+  if (macro_id == VELMORA_TEST) return is_test_function(out);
+  if (macro_id == VELMORA_STREAM_SELECT && is_too_few_streams(out)) return true;
+  return out.size() == 1 && out[0].group() && out[0].group()->delimiter == Delimiter::Brace &&
+         built_at_call_site(out[0]);
+}
+
+}  // namespace
+
+void check_expansion(uint32_t macro_id, std::span<const TokenTree* const> input, const TokenStream& output) {
+  require(is_success_shape(macro_id, output) || is_rendered_error(output),
+          "output is neither the expansion's shape nor exactly a rendered compile_error!");
+  std::vector<std::pair<const TokenStream*, size_t>> stack{{&output, 0}};
+  while (!stack.empty()) {
+    auto& [tokens, next] = stack.back();
+    if (next == tokens->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TokenTree& t = (*tokens)[next++];
+    const Span span = t.span();
+    require(span.tree <= input.size(), "a span names an input tree that does not exist");
+    if (span.part != SpanPart::Whole) {
+      require(span.tree != 0 && input[span.tree - 1]->group(), "a delimiter span of a tree that is no group");
+    }
+    if (const uint32_t k = t.origin(); k != 0) {
+      require(k <= input.size(), "an origin beyond the input");
+      require(span == Span{k, SpanPart::Whole}, "an input token moved to another span");
+      require(t == *input[k - 1], "a token with an origin differs from that input tree");
+      continue;  // handed back whole: its contents are the input's
+    }
+    if (const Group* g = t.group()) stack.push_back({&g->tokens(), 0});
+  }
+  (void)print(output, PrintStyle::Lines);  // the printer walks any output
+}
+
+namespace {
+
+uint32_t u32_at(std::span<const uint8_t> b, size_t at) {
+  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
+}
+
+}  // namespace
+
+void check_output_buffer(std::span<const uint8_t> b, size_t input_trees) {
+  require(b.size() >= 24, "output buffer shorter than a header of one stream");
+  require(u32_at(b, 0) == 0x42544d56 && u32_at(b, 4) == 1 && u32_at(b, 8) == 1, "output header");
+  const uint64_t records = u32_at(b, 12), text = u32_at(b, 16);
+  require(u32_at(b, 20) == records, "output stream count differs from the record count");
+  require(24 + 16 * records + text == b.size(), "output size differs from its header");
+  const size_t arena = 24 + 16 * records;
+  size_t depth = 0;
+  for (uint64_t r = 0; r < records; ++r) {
+    const size_t at = 24 + 16 * r;
+    const uint8_t kind = b[at], flag = b[at + 1], part = b[at + 2];
+    const uint32_t tree = u32_at(b, at + 4), a = u32_at(b, at + 8), len = u32_at(b, at + 12);
+    require(b[at + 3] == 0 && part <= 2 && tree <= input_trees, "output record span fields");
+    switch (kind) {
+      case 0:
+      case 2:
+        require(flag <= (kind == 0 ? 1 : 0), "output text record flag");
+        require(uint64_t{a} + len <= text, "output text reference outside the arena");
+        require(len > 0, "output text record with an empty text");
+        (void)arena;
+        break;
+      case 1:
+        require(flag <= 1 && a < 128 && std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(static_cast<char>(a)) !=
+                                            std::string_view::npos,
+                "output punctuation");
+        break;
+      case 3:
+        require(flag <= 3, "output delimiter");
+        ++depth;
+        break;
+      case 4:
+        require(depth > 0, "output group close without an open group");
+        --depth;
+        break;
+      case 5:
+        require(a >= 1 && a <= input_trees && tree == 0 && part == 0, "output input-tree reference");
+        break;
+      default:
+        fail("output record of an unknown kind");
+    }
+  }
+  require(depth == 0, "output ends inside a group");
+}
+
+namespace {
+
+std::vector<uint8_t> call_core(uint32_t macro_id, std::span<const uint8_t> buffer) {
+  VelmoraBuffer out{nullptr, 0};
+  const int32_t status = velmora_expand(macro_id, buffer.data(), buffer.size(), &out);
+  std::vector<uint8_t> bytes(out.data, out.data + out.len);
+  velmora_buffer_free(out);
+  require(status == VELMORA_OK, "the C entry point reported a fault on a decodable input");
+  return bytes;
+}
+
+// Trees of a decodable buffer: every record but a group close.
+size_t tree_count(std::span<const uint8_t> b) {
+  const size_t streams = u32_at(b, 8), records = u32_at(b, 12);
+  size_t trees = 0;
+  for (size_t r = 0; r < records; ++r) trees += b[20 + 4 * streams + 16 * r] != 4;
+  return trees;
+}
+
+}  // namespace
+
+void run_and_check(uint32_t macro_id, std::span<const uint8_t> buffer, bool must_decode) {
+  Decoded decoded = decode(buffer);
+  TokenStream expansion;
+  if (std::holds_alternative<CodecFault>(decoded)) {
+    require(!must_decode, "a buffer of our own writer was rejected as malformed");
+    return;
+  }
+  if (const SyntaxError* e = std::get_if<SyntaxError>(&decoded)) {
+    expansion = render(*e);
+    require(is_rendered_error(expansion), "a decode error does not render as compile_error!");
+  } else {
+    const auto& streams = std::get<std::vector<TokenStream>>(decoded);
+    if (streams.size() != stream_count(macro_id)) return;
+    const std::vector<const TokenTree*> trees = index_trees(streams);
+    expansion = expand(macro_id, streams);
+    check_expansion(macro_id, trees, expansion);
+  }
+  const std::vector<uint8_t> expected = encode(expansion);
+  const std::vector<uint8_t> first = call_core(macro_id, buffer);
+  require(first == expected, "the C entry point's output is not the encoded expansion");
+  check_output_buffer(first, tree_count(buffer));
+  require(call_core(macro_id, buffer) == first, "the same input gave a different output");
+}
+
+}  // namespace velmora::fuzz

@@ -85,6 +85,11 @@ impl Compiler {
         if env::var("PROFILE").as_deref() == Ok("release") {
             args.push("-DNDEBUG".into());
         }
+        // Test builds only: reserved identifiers in an input make the core
+        // throw, to show that faults reach rustc as failed expansions.
+        if env::var_os("CARGO_FEATURE_FAULT_INJECTION").is_some() {
+            args.push("-DVELMORA_FAULT_INJECTION".into());
+        }
         let mut include = OsString::from("-I");
         include.push(core);
         args.push(include);

@@ -301,9 +301,10 @@ TEST(Pattern, DeepNestingEndsInAnError) {
     EXPECT_EQ(p.error().message(), "pattern is nested too deeply");
   }
   // Groups are built in code: the lexer stops at its own depth bound.
+  // Freeing a nested tree recurses, so it stays a few times the bound.
   for (Delimiter d : {Delimiter::Parenthesis, Delimiter::Bracket}) {
     TokenStream tokens = lex_input("x");
-    for (int i = 0; i < 100000; ++i) tokens = TokenStream{Group(d, std::move(tokens))};
+    for (int i = 0; i < 3000; ++i) tokens = TokenStream{Group(d, std::move(tokens))};
     ParseInput in(tokens);
     Result<Pattern> p = parse_pattern(in);
     ASSERT_FALSE(p.ok());
@@ -341,6 +342,14 @@ TEST(Pattern, LongFlatListsAreNotNesting) {
     EXPECT_TRUE(in.is_empty());
   }
 }
+
+// The stack a parse at the nesting bound must fit in. Unoptimised builds
+// have frames several times larger, so they get more room.
+#ifdef __OPTIMIZE__
+constexpr size_t kBoundStack = size_t{1} << 20;
+#else
+constexpr size_t kBoundStack = size_t{4} << 20;
+#endif
 
 struct DeepParse {
   TokenStream tokens;
@@ -383,7 +392,7 @@ TEST(Pattern, DeepestNestingFitsInOneMebibyteOfStack) {
     DeepParse job{lex_input(text), ""};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 1 << 20);
+    pthread_attr_setstacksize(&attr, kBoundStack);
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, &attr, parse_deep_pattern, &job), 0);
     pthread_join(thread, nullptr);

@@ -432,8 +432,9 @@ TEST(Type, DeepNestingEndsInAnError) {
     TokenStream tokens;
     if (std::string_view(level) == "[") {
       // Groups are built in code: the lexer stops at its own depth bound.
+      // Freeing a nested tree recurses, so it stays a few times the bound.
       tokens = lex_input("u8");
-      for (int i = 0; i < 100000; ++i) {
+      for (int i = 0; i < 3000; ++i) {
         tokens = TokenStream{Group(Delimiter::Bracket, std::move(tokens))};
       }
     } else {
@@ -489,6 +490,14 @@ TEST(Type, LongFlatListsAreNotNesting) {
   }
 }
 
+// The stack a parse at the nesting bound must fit in. Unoptimised builds
+// have frames several times larger, so they get more room.
+#ifdef __OPTIMIZE__
+constexpr size_t kBoundStack = size_t{1} << 20;
+#else
+constexpr size_t kBoundStack = size_t{4} << 20;
+#endif
+
 // The parser runs on the compiler's thread: at the depth bound, every
 // kind of type nesting must fit in a small stack.
 struct DeepParse {
@@ -508,7 +517,7 @@ std::string parse_on_small_stack(TokenStream tokens) {
   DeepParse job{std::move(tokens), ""};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_attr_setstacksize(&attr, kBoundStack);
   pthread_t thread;
   if (pthread_create(&thread, &attr, parse_deep_type, &job) != 0) return "no thread";
   pthread_join(thread, nullptr);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,27 @@ int32_t fault(const std::string& message, VelmoraBuffer* out) noexcept {
 
 size_t stream_count(uint32_t macro_id) { return macro_id == VELMORA_TEST ? 2 : 1; }
 
+#ifdef VELMORA_FAULT_INJECTION
+// Test builds only: an input holding one of these identifiers makes the
+// core throw, so the tests can watch a fault travel to the compiler.
+void inject_faults(const std::vector<TokenStream>& streams) {
+  std::vector<const TokenStream*> pending;
+  for (const TokenStream& s : streams) pending.push_back(&s);
+  while (!pending.empty()) {
+    const TokenStream* tokens = pending.back();
+    pending.pop_back();
+    for (const velmora::TokenTree& t : *tokens) {
+      if (t.is_ident("__velmora_inject_bad_alloc")) throw std::bad_alloc();
+      if (t.is_ident("__velmora_inject_logic_error")) {
+        throw std::logic_error("injected fault (__velmora_inject_logic_error)");
+      }
+      if (t.is_ident("__velmora_inject_unknown_exception")) throw 42;
+      if (const velmora::Group* g = t.group()) pending.push_back(&g->tokens());
+    }
+  }
+}
+#endif
+
 TokenStream expand(uint32_t macro_id, const std::vector<TokenStream>& streams) {
   switch (macro_id) {
     case VELMORA_JOIN:
@@ -96,6 +118,9 @@ int32_t expand_checked(uint32_t macro_id, const uint8_t* input, size_t input_len
                        std::to_string(stream_count(macro_id)),
                    output);
     }
+#ifdef VELMORA_FAULT_INJECTION
+    inject_faults(streams);
+#endif
     expansion = expand(macro_id, streams);
   }
   const std::vector<uint8_t> bytes = velmora::encode(expansion);

@@ -15,9 +15,35 @@
 //! - [`executor`]: [`block_on`](executor::block_on), which runs one future to
 //!   completion on the current thread.
 //!
+//! # The macros
+//!
+//! | Macro | Waits for | Value |
+//! |---|---|---|
+//! | [`join!`] | every future | the tuple of outputs |
+//! | [`try_join!`] | every future, or the first `Err` | `Ok` of the tuple of successes, or that `Err` |
+//! | [`select!`] | the first future to finish, tried in random order | the value of that case's handler |
+//! | [`select_biased!`] | the first future to finish, tried in case order | the value of that case's handler |
+//! | [`stream_select!`] | — (it builds a stream) | a stream of the items of all its streams |
+//!
+//! The async test attribute, `#[velmora_test::test]`, lives in the
+//! `velmora-test` crate.
+//!
+//! ```
+//! use velmora::executor::block_on;
+//! use velmora::future::ready;
+//!
+//! let answer = block_on(async {
+//!     let (a, b) = velmora::join!(ready(20), async { 22 });
+//!     a + b
+//! });
+//! assert_eq!(answer, 42);
+//! ```
+//!
 //! The macros are thin wrappers: each brings this crate's items into scope
 //! under one private name and hands its input to the procedural macro that
-//! writes the code.
+//! writes the code (the `velmora-macro` crate). No other crate is needed at
+//! run time, and a mistake in the macro's input is reported by rustc at the
+//! offending token, as a syntax error of Rust itself would be.
 
 #![forbid(unsafe_op_in_unsafe_fn)]
 #![warn(missing_docs)]

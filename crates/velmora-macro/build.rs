@@ -99,9 +99,22 @@ impl Compiler {
         Compiler { program, args }
     }
 
+    /// The compiler and its flags, as recorded beside the objects.
+    fn describe(&self) -> String {
+        let mut text = self.program.clone();
+        for arg in &self.args {
+            text.push(' ');
+            text.push_str(&arg.to_string_lossy());
+        }
+        text
+    }
+
     fn spawn(&self, source: &Path, object: &Path) -> Child {
         Command::new(&self.program)
             .args(&self.args)
+            .arg("-MMD")
+            .arg("-MF")
+            .arg(object.with_extension("d"))
             .arg("-c")
             .arg(source)
             .arg("-o")
@@ -120,7 +133,9 @@ impl Compiler {
 }
 
 /// Compiles every source in parallel, one compiler process per translation
-/// unit, at most `NUM_JOBS` at a time; returns the object files.
+/// unit, at most `NUM_JOBS` at a time; returns the object files. An object
+/// newer than every file its depfile names, built with the same flags, is
+/// kept.
 fn compile_all(compiler: &Compiler, core: &Path, sources: &[PathBuf], obj_dir: &Path) -> Vec<PathBuf> {
     let jobs = env::var("NUM_JOBS")
         .ok()
@@ -128,12 +143,23 @@ fn compile_all(compiler: &Compiler, core: &Path, sources: &[PathBuf], obj_dir: &
         .or_else(|| std::thread::available_parallelism().ok().map(|n| n.get()))
         .unwrap_or(1)
         .max(1);
+    std::fs::create_dir_all(obj_dir).unwrap_or_else(|e| fail(&format!("cannot create {}: {e}", obj_dir.display())));
+    let stamp = obj_dir.join("flags");
+    let flags = compiler.describe();
+    let same_flags = std::fs::read_to_string(&stamp).is_ok_and(|old| old == flags);
+    // Until every object is built, a stale stamp must not vouch for them.
+    let _ = std::fs::remove_file(&stamp);
+
     let mut objects = Vec::with_capacity(sources.len());
     let mut running: VecDeque<(Child, &Path)> = VecDeque::with_capacity(jobs);
     let mut failed = Vec::new();
     for source in sources {
         let relative = source.strip_prefix(core).expect("sources lie under the core folder");
         let object = obj_dir.join(relative).with_extension("o");
+        objects.push(object.clone());
+        if same_flags && up_to_date(&object) {
+            continue;
+        }
         if let Some(parent) = object.parent() {
             std::fs::create_dir_all(parent).unwrap_or_else(|e| fail(&format!("cannot create {}: {e}", parent.display())));
         }
@@ -142,7 +168,6 @@ fn compile_all(compiler: &Compiler, core: &Path, sources: &[PathBuf], obj_dir: &
             finish(child, done, &mut failed);
         }
         running.push_back((compiler.spawn(source, &object), source));
-        objects.push(object);
     }
     for (child, done) in running {
         finish(child, done, &mut failed);
@@ -150,7 +175,43 @@ fn compile_all(compiler: &Compiler, core: &Path, sources: &[PathBuf], obj_dir: &
     if !failed.is_empty() {
         fail(&format!("the C++ core did not compile ({} failed): {}", compiler.program, failed.join(", ")));
     }
+    std::fs::write(&stamp, flags).unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", stamp.display())));
     objects
+}
+
+/// Whether `object` exists and is newer than every input its depfile (the
+/// `-MMD` output beside it) lists.
+fn up_to_date(object: &Path) -> bool {
+    let modified = |p: &Path| std::fs::metadata(p).and_then(|m| m.modified()).ok();
+    let Some(built) = modified(object) else { return false };
+    let Ok(depfile) = std::fs::read_to_string(object.with_extension("d")) else { return false };
+    let inputs = depfile_inputs(&depfile);
+    !inputs.is_empty() && inputs.iter().all(|input| modified(Path::new(input)).is_some_and(|m| m <= built))
+}
+
+/// The prerequisites of a make-style depfile `target: a b \<newline> c`,
+/// with `\ ` standing for a space inside a name.
+fn depfile_inputs(depfile: &str) -> Vec<String> {
+    let Some((_, rest)) = depfile.split_once(": ") else { return Vec::new() };
+    let mut inputs = Vec::new();
+    let mut current = String::new();
+    let mut chars = rest.chars().peekable();
+    while let Some(c) = chars.next() {
+        match c {
+            '\\' if chars.peek().is_some_and(|n| *n == ' ' || *n == '#') => current.push(chars.next().expect("peeked")),
+            '\\' if chars.peek().is_some_and(|n| *n == '\n' || *n == '\r') => {}
+            c if c.is_whitespace() => {
+                if !current.is_empty() {
+                    inputs.push(std::mem::take(&mut current));
+                }
+            }
+            c => current.push(c),
+        }
+    }
+    if !current.is_empty() {
+        inputs.push(current);
+    }
+    inputs
 }
 
 /// Waits for one compiler process, passing its diagnostics on to cargo.

@@ -471,5 +471,16 @@ TEST(CApi, TooDeepInputExpandsToACompileErrorAtTheOffendingGroup) {
   EXPECT_EQ(describe_output(e.bytes), want);
 }
 
+TEST(CApi, StreamSelectParseErrorIsRenderedAsTheWholeOutput) {
+  // `stream_select` returns its error instead of rendering it; the entry
+  // point renders it, and nothing of an expansion comes with it.
+  InputBuffer in;
+  in.ident("a").ident("b");
+  const Expansion e = expand(VELMORA_STREAM_SELECT, in.bytes());
+  ASSERT_EQ(e.status, VELMORA_OK) << e.text();
+  EXPECT_EQ(describe_output(e.bytes),
+            ":j@2 :@2 core@2 :j@2 :@2 compile_error@2 !@2 {@2 \"expected `,`\"@2 }");
+}
+
 }  // namespace
 }  // namespace velmora

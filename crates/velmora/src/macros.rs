@@ -364,12 +364,14 @@ macro_rules! select_biased {
 ///   in an order shuffled anew for that poll, polling each at most once, and
 ///   returns the first item that one of them yields. If none yields an item
 ///   and some are pending, it is pending.
-/// - An operand that ends (yields `None`) is retired at the end of that poll,
-///   unless an item was returned in that same poll (it is then asked again
-///   on the next poll). A retired operand is dropped and never polled again.
+/// - An operand that ends (yields `None`) is retired before that poll
+///   returns, even when another operand yields an item in the same poll. A
+///   retired operand is dropped and never polled again.
 ///   The merged stream ends once every operand has ended, and then keeps
 ///   returning `None` without polling anything.
-/// - `size_hint` sums the hints of the operands still active.
+/// - `size_hint` sums the hints of the operands still active: the lower
+///   bounds saturating at `usize::MAX`, the upper bound `None` if any is
+///   `None` or the sum overflows.
 /// - Dropping the merged stream drops the operands that have not ended.
 ///
 /// # Examples

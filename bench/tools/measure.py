@@ -1,0 +1,235 @@
+"""Runs the benchmark and prints the table: cold builds of the macro crates,
+per-invocation expansion of every workload, and the ratios to the goals.
+
+Every figure is a median with min-max over repeated runs; the runs that are
+compared (velmora, floor and plain code of one workload; the three crates of
+the build) are interleaved, in a rotating order, so that drifting machine
+load hits each alike. Per-invocation figures are differences within one
+repetition: (crate with the macro - the same code without it) / invocations.
+"""
+
+import argparse
+import os
+import pathlib
+import re
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+import workloads
+
+# Reference figures of a syn 1 + quote implementation of the six macros,
+# taken on this kind of machine the same way (µs per invocation above the
+# plain code; dev profile, opt-level 3).
+SYN_REFERENCE = {
+    "join": (841, 410),
+    "try_join": (1353, 674),
+    "select": (1235, 684),
+    "select_biased": (1274, 682),
+    "stream_select": (1147, 894),
+    "test": (1262, 410),
+}
+# The parse-and-re-emit references of the expression-list workload.
+TUPLE_REFERENCE = {"syn": (590, 190), "rebuild": (74, None), "wrap": (20, None)}
+BUILD_REFERENCE = {"bench-syn-tuple": (2.70, 4.45), "bench-zero-dep": (0.20, 0.31)}
+GOAL_DEV, GOAL_O3 = 0.35, 0.75
+GOAL_BUILD_WALL, GOAL_BUILD_CPU = 0.5, 1.0
+
+EXPAND_LINE = re.compile(r"time:\s+([0-9.]+);.*\sexpand_crate$", re.M)
+O3 = ["--config", "profile.dev.build-override.opt-level=3"]
+
+
+class Bench:
+    def __init__(self, root, jobs):
+        self.root = root
+        self.jobs = jobs
+        self.env = dict(os.environ, RUSTC_BOOTSTRAP="1", CARGO_TERM_COLOR="never")
+        self.env.pop("RUSTFLAGS", None)
+
+    def cargo(self, args, target, extra_env=None, check=True):
+        """Runs cargo in the workspace; returns (wall s, CPU s, stderr)."""
+        env = dict(self.env, CARGO_TARGET_DIR=str(target), **(extra_env or {}))
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        start = time.perf_counter()
+        done = subprocess.run(["cargo", *args], cwd=self.root, env=env, capture_output=True, text=True)
+        wall = time.perf_counter() - start
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        if check and done.returncode != 0:
+            sys.exit(f"cargo {' '.join(args)} failed:\n{done.stderr[-6000:]}")
+        return wall, cpu, done.stderr
+
+    def touch(self, pkg):
+        os.utime(self.root / pkg / "src/lib.rs")
+
+    def expand_seconds(self, pkg, target, profile_args):
+        self.touch(pkg)
+        args = [*profile_args, "rustc", "-p", pkg, "--lib", "--profile=check", "--", "-Ztime-passes", "-Zno-analysis"]
+        _, _, err = self.cargo(args, target)
+        found = EXPAND_LINE.findall(err)
+        if not found:
+            sys.exit(f"no expand_crate line for {pkg}:\n{err[-3000:]}")
+        return float(found[-1])
+
+    def check_seconds(self, pkg, target):
+        self.touch(pkg)
+        wall, _, _ = self.cargo(["check", "-p", pkg, "--lib", "-j", str(self.jobs)], target)
+        return wall
+
+
+def spread(values, scale=1.0, digits=0):
+    if not values:
+        return "-"
+    med, lo, hi = (statistics.median(values) * scale, min(values) * scale, max(values) * scale)
+    f = f"{{:.{digits}f}}"
+    return f"{f.format(med)} ({f.format(lo)}–{f.format(hi)})"
+
+
+def med(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def rotate(items, r):
+    r %= len(items)
+    return items[r:] + items[:r]
+
+
+def cold_builds(bench, work, reps):
+    crates = ["bench-syn-tuple", "bench-zero-dep", "velmora-macro"]
+    results = {c: [] for c in crates}
+    for r in range(reps):
+        for crate in rotate(crates, r):
+            target = work / "cold" / crate
+            shutil.rmtree(target, ignore_errors=True)
+            wall, cpu, _ = bench.cargo(["build", "-p", crate], target)
+            results[crate].append((wall, cpu))
+            print(f"  build {crate}: {wall:.2f} s wall, {cpu:.2f} s CPU", file=sys.stderr)
+    return results
+
+
+def expansions(bench, work, groups, reps, check_reps):
+    """Seconds per form and repetition: {(group, profile): {form: [s…]}}."""
+    profiles = {"dev": (work / "target-dev", []), "o3": (work / "target-o3", O3)}
+    times = {}
+    walls = {}
+    for r in range(reps):
+        for key, forms in groups.items():
+            for profile, (target, args) in profiles.items():
+                slot = times.setdefault((key, profile), {})
+                for form in rotate(list(forms), r):
+                    slot.setdefault(form, []).append(bench.expand_seconds(forms[form], target, args))
+            print(f"  rep {r + 1}/{reps} {key[0]} ×{key[1]} done", file=sys.stderr)
+    for r in range(check_reps):
+        for key, forms in groups.items():
+            slot = walls.setdefault(key, {})
+            for form in rotate(list(forms), r):
+                slot.setdefault(form, []).append(bench.check_seconds(forms[form], profiles["dev"][0]))
+    return times, walls
+
+
+def per_invocation(slot, form, n):
+    """µs per invocation above the plain code, one value per repetition."""
+    return [(a - b) / n * 1e6 for a, b in zip(slot[form], slot["plain"])]
+
+
+def table(builds, times, walls, groups):
+    out = []
+    out.append("## Cold build (cargo build, dev profile, all cores)")
+    out.append("| crate | wall s | CPU s | reference wall / CPU s |")
+    out.append("|---|---|---|---|")
+    for crate, runs in builds.items():
+        ref = BUILD_REFERENCE.get(crate)
+        out.append(f"| {crate} | {spread([w for w, _ in runs], digits=2)} | {spread([c for _, c in runs], digits=2)} | {f'{ref[0]:.2f} / {ref[1]:.2f}' if ref else '-'} |")
+    syn_wall = med([w for w, _ in builds["bench-syn-tuple"]])
+    syn_cpu = med([c for _, c in builds["bench-syn-tuple"]])
+    v_wall = med([w for w, _ in builds["velmora-macro"]])
+    v_cpu = med([c for _, c in builds["velmora-macro"]])
+    out.append("")
+    out.append(
+        f"velmora-macro / syn crate: wall {v_wall / syn_wall:.2f}× (goal ≤ {GOAL_BUILD_WALL}: {'met' if v_wall / syn_wall <= GOAL_BUILD_WALL else 'NOT met'}), "
+        f"CPU {v_cpu / syn_cpu:.2f}× (goal ≤ {GOAL_BUILD_CPU}: {'met' if v_cpu / syn_cpu <= GOAL_BUILD_CPU else 'NOT met'})"
+    )
+    out.append("")
+    out.append("## Expansion per invocation, µs above the same code without the macro (expand_crate)")
+    out.append("| macro | n | velmora dev | floor dev | velmora o3 | floor o3 | syn ref dev / o3 | ratio dev (≤ 0.35) | ratio o3 (≤ 0.75) | velmora − floor dev | check wall, µs/inv |")
+    out.append("|---|---|---|---|---|---|---|---|---|---|---|")
+    for key, forms in groups.items():
+        name, n = key
+        if name == "tuple":
+            continue
+        dev, o3 = times[(key, "dev")], times[(key, "o3")]
+        v_dev, f_dev = per_invocation(dev, "velmora", n), per_invocation(dev, "floor", n)
+        v_o3, f_o3 = per_invocation(o3, "velmora", n), per_invocation(o3, "floor", n)
+        ref_dev, ref_o3 = SYN_REFERENCE[name]
+        r_dev, r_o3 = med(v_dev) / ref_dev, med(v_o3) / ref_o3
+        dist = [a - b for a, b in zip(v_dev, f_dev)]
+        wall = walls.get(key, {})
+        check = spread(per_invocation(wall, "velmora", n)) if wall else "-"
+        out.append(
+            f"| {name} | {n} | {spread(v_dev)} | {spread(f_dev)} | {spread(v_o3)} | {spread(f_o3)} | {ref_dev} / {ref_o3} | "
+            f"{r_dev:.2f} {'met' if r_dev <= GOAL_DEV else 'NOT met'} | {r_o3:.2f} {'met' if r_o3 <= GOAL_O3 else 'NOT met'} | {spread(dist)} | {check} |"
+        )
+    counts = sorted({n for name, n in groups if name != "tuple"})
+    if len(counts) > 1:
+        lo, hi = counts[0], counts[-1]
+        out.append("")
+        parts = []
+        for name in workloads.MACROS:
+            a = med(per_invocation(times[((name, lo), "dev")], "velmora", lo))
+            b = med(per_invocation(times[((name, hi), "dev")], "velmora", hi))
+            parts.append(f"{name} {b / a:.2f}")
+        out.append(f"Linearity (µs/invocation at ×{hi} over ×{lo}, dev; 1.00 is linear): " + ", ".join(parts))
+    for key, forms in groups.items():
+        if key[0] != "tuple":
+            continue
+        n = key[1]
+        out.append("")
+        out.append(f"## Expression-list workload ({n} invocations of six expressions), µs per invocation above the plain tuple")
+        out.append("| macro | dev | o3 | reference dev / o3 |")
+        out.append("|---|---|---|---|")
+        for form in ("syn", "rebuild", "wrap"):
+            ref = TUPLE_REFERENCE[form]
+            out.append(
+                f"| {form} | {spread(per_invocation(times[(key, 'dev')], form, n))} | {spread(per_invocation(times[(key, 'o3')], form, n))} | "
+                f"{ref[0]} / {ref[1] if ref[1] else '-'} |"
+            )
+    return "\n".join(out)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--repo", type=pathlib.Path, required=True)
+    parser.add_argument("--expand-tool", type=pathlib.Path, required=True)
+    parser.add_argument("--work", type=pathlib.Path, required=True)
+    parser.add_argument("--reps", type=int, default=5, help="repetitions of each expansion and build")
+    parser.add_argument("--check-reps", type=int, default=3, help="repetitions of the cargo check wall view (0: skip)")
+    parser.add_argument("--counts", default="1000,4000", help="invocations per workload crate")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--skip-build", action="store_true", help="skip the cold builds")
+    args = parser.parse_args()
+
+    counts = [int(c) for c in args.counts.split(",")]
+    gen = args.work / "gen"
+    groups = workloads.generate(gen, args.repo, args.expand_tool, counts)
+    bench = Bench(gen, args.jobs)
+    print("warming: building the macro crates and checking every workload once", file=sys.stderr)
+    bench.cargo(["check", "--workspace", "-j", str(args.jobs)], args.work / "target-dev")
+    bench.cargo([*O3, "check", "--workspace", "-j", str(args.jobs)], args.work / "target-o3")
+
+    builds = {} if args.skip_build else cold_builds(bench, args.work, args.reps)
+    times, walls = expansions(bench, args.work, groups, args.reps, args.check_reps)
+    text = table(builds, times, walls, groups) if builds else table_without_builds(times, walls, groups)
+    print(text)
+    (args.work / "table.md").write_text(text + "\n")
+
+
+def table_without_builds(times, walls, groups):
+    text = table({c: [(float("nan"), float("nan"))] for c in ("bench-syn-tuple", "bench-zero-dep", "velmora-macro")}, times, walls, groups)
+    return text
+
+
+if __name__ == "__main__":
+    main()

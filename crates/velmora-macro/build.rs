@@ -118,7 +118,7 @@ impl Compiler {
             .arg("-c")
             .arg(source)
             .arg("-o")
-            .arg(object)
+            .arg(partial(object))
             .stdin(Stdio::null())
             .stdout(Stdio::piped())
             .stderr(Stdio::piped())
@@ -143,39 +143,41 @@ fn compile_all(compiler: &Compiler, core: &Path, sources: &[PathBuf], obj_dir: &
         .or_else(|| std::thread::available_parallelism().ok().map(|n| n.get()))
         .unwrap_or(1)
         .max(1);
-    std::fs::create_dir_all(obj_dir).unwrap_or_else(|e| fail(&format!("cannot create {}: {e}", obj_dir.display())));
+    // Every object present was compiled with the flags in the stamp: when
+    // they change, the old objects go before the new stamp is written.
     let stamp = obj_dir.join("flags");
     let flags = compiler.describe();
-    let same_flags = std::fs::read_to_string(&stamp).is_ok_and(|old| old == flags);
-    // Until every object is built, a stale stamp must not vouch for them.
-    let _ = std::fs::remove_file(&stamp);
+    if std::fs::read_to_string(&stamp).map_or(true, |old| old != flags) {
+        let _ = std::fs::remove_dir_all(obj_dir);
+        std::fs::create_dir_all(obj_dir).unwrap_or_else(|e| fail(&format!("cannot create {}: {e}", obj_dir.display())));
+        std::fs::write(&stamp, &flags).unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", stamp.display())));
+    }
 
     let mut objects = Vec::with_capacity(sources.len());
-    let mut running: VecDeque<(Child, &Path)> = VecDeque::with_capacity(jobs);
+    let mut running: VecDeque<(Child, &Path, PathBuf)> = VecDeque::with_capacity(jobs);
     let mut failed = Vec::new();
     for source in sources {
         let relative = source.strip_prefix(core).expect("sources lie under the core folder");
         let object = obj_dir.join(relative).with_extension("o");
         objects.push(object.clone());
-        if same_flags && up_to_date(&object) {
+        if up_to_date(&object) {
             continue;
         }
         if let Some(parent) = object.parent() {
             std::fs::create_dir_all(parent).unwrap_or_else(|e| fail(&format!("cannot create {}: {e}", parent.display())));
         }
         if running.len() == jobs {
-            let (child, done) = running.pop_front().expect("jobs > 0");
-            finish(child, done, &mut failed);
+            let (child, done, object) = running.pop_front().expect("jobs > 0");
+            finish(child, done, &object, &mut failed);
         }
-        running.push_back((compiler.spawn(source, &object), source));
+        running.push_back((compiler.spawn(source, &object), source, object));
     }
-    for (child, done) in running {
-        finish(child, done, &mut failed);
+    for (child, done, object) in running {
+        finish(child, done, &object, &mut failed);
     }
     if !failed.is_empty() {
         fail(&format!("the C++ core did not compile ({} failed): {}", compiler.program, failed.join(", ")));
     }
-    std::fs::write(&stamp, flags).unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", stamp.display())));
     objects
 }
 
@@ -214,8 +216,14 @@ fn depfile_inputs(depfile: &str) -> Vec<String> {
     inputs
 }
 
+/// The name an object is compiled to: it becomes the object only once
+/// complete, so an interrupted build leaves no object that looks current.
+fn partial(object: &Path) -> PathBuf {
+    object.with_extension("o.partial")
+}
+
 /// Waits for one compiler process, passing its diagnostics on to cargo.
-fn finish(child: Child, source: &Path, failed: &mut Vec<String>) {
+fn finish(child: Child, source: &Path, object: &Path, failed: &mut Vec<String>) {
     let output = child.wait_with_output().unwrap_or_else(|e| fail(&format!("compiler process lost: {e}")));
     if !output.stdout.is_empty() || !output.stderr.is_empty() {
         eprintln!("{}:", source.display());
@@ -223,6 +231,8 @@ fn finish(child: Child, source: &Path, failed: &mut Vec<String>) {
     }
     if !output.status.success() {
         failed.push(source.display().to_string());
+    } else if let Err(e) = std::fs::rename(partial(object), object) {
+        fail(&format!("cannot move the object of {} into place: {e}", source.display()));
     }
 }
 

@@ -11,12 +11,16 @@ use std::path::{Path, PathBuf};
 use std::process::{Child, Command, Stdio};
 
 fn main() {
-    let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
+    let manifest_dir =
+        PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR"));
     let core = manifest_dir.join("../../core");
-    let core = core
-        .canonicalize()
-        .unwrap_or_else(|_| fail(&format!("the C++ core is missing: no folder {}", core.display())));
+    let core = core.canonicalize().unwrap_or_else(|_| {
+        fail(&format!(
+            "the C++ core is missing: no folder {}",
+            core.display()
+        ))
+    });
     println!("cargo:rerun-if-changed={}", core.display());
     println!("cargo:rerun-if-changed=build.rs");
     for var in ["CXX", "CXXFLAGS", "AR"] {
@@ -45,9 +49,12 @@ fn cpp_files(root: &Path) -> Vec<PathBuf> {
     let mut found = Vec::new();
     let mut dirs = vec![root.to_path_buf()];
     while let Some(dir) = dirs.pop() {
-        let entries = std::fs::read_dir(&dir).unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", dir.display())));
+        let entries = std::fs::read_dir(&dir)
+            .unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", dir.display())));
         for entry in entries {
-            let path = entry.unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", dir.display()))).path();
+            let path = entry
+                .unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", dir.display())))
+                .path();
             if path.is_dir() {
                 dirs.push(path);
             } else if path.extension().is_some_and(|ext| ext == "cpp") {
@@ -68,7 +75,10 @@ impl Compiler {
     /// `CXX` (which may hold a launcher and arguments, e.g. `ccache g++`) or
     /// `c++`; our flags; then `CXXFLAGS`, so that the user has the last word.
     fn from_env(core: &Path) -> Compiler {
-        let cxx = env::var("CXX").ok().filter(|s| !s.trim().is_empty()).unwrap_or_else(|| "c++".to_owned());
+        let cxx = env::var("CXX")
+            .ok()
+            .filter(|s| !s.trim().is_empty())
+            .unwrap_or_else(|| "c++".to_owned());
         let mut words = cxx.split_whitespace().map(str::to_owned);
         let program = words.next().expect("CXX is not blank");
         let mut args: Vec<OsString> = words.map(OsString::from).collect();
@@ -79,7 +89,13 @@ impl Compiler {
             Ok("z") => "-Oz",
             _ => "-O2",
         };
-        for flag in [opt, "-std=c++20", "-fPIC", "-ffunction-sections", "-fdata-sections"] {
+        for flag in [
+            opt,
+            "-std=c++20",
+            "-fPIC",
+            "-ffunction-sections",
+            "-fdata-sections",
+        ] {
             args.push(flag.into());
         }
         if env::var("PROFILE").as_deref() == Ok("release") {
@@ -136,7 +152,12 @@ impl Compiler {
 /// unit, at most `NUM_JOBS` at a time; returns the object files. An object
 /// newer than every file its depfile names, built with the same flags, is
 /// kept.
-fn compile_all(compiler: &Compiler, core: &Path, sources: &[PathBuf], obj_dir: &Path) -> Vec<PathBuf> {
+fn compile_all(
+    compiler: &Compiler,
+    core: &Path,
+    sources: &[PathBuf],
+    obj_dir: &Path,
+) -> Vec<PathBuf> {
     let jobs = env::var("NUM_JOBS")
         .ok()
         .and_then(|n| n.parse::<usize>().ok())
@@ -149,22 +170,27 @@ fn compile_all(compiler: &Compiler, core: &Path, sources: &[PathBuf], obj_dir: &
     let flags = compiler.describe();
     if std::fs::read_to_string(&stamp).map_or(true, |old| old != flags) {
         let _ = std::fs::remove_dir_all(obj_dir);
-        std::fs::create_dir_all(obj_dir).unwrap_or_else(|e| fail(&format!("cannot create {}: {e}", obj_dir.display())));
-        std::fs::write(&stamp, &flags).unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", stamp.display())));
+        std::fs::create_dir_all(obj_dir)
+            .unwrap_or_else(|e| fail(&format!("cannot create {}: {e}", obj_dir.display())));
+        std::fs::write(&stamp, &flags)
+            .unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", stamp.display())));
     }
 
     let mut objects = Vec::with_capacity(sources.len());
     let mut running: VecDeque<(Child, &Path, PathBuf)> = VecDeque::with_capacity(jobs);
     let mut failed = Vec::new();
     for source in sources {
-        let relative = source.strip_prefix(core).expect("sources lie under the core folder");
+        let relative = source
+            .strip_prefix(core)
+            .expect("sources lie under the core folder");
         let object = obj_dir.join(relative).with_extension("o");
         objects.push(object.clone());
         if up_to_date(&object) {
             continue;
         }
         if let Some(parent) = object.parent() {
-            std::fs::create_dir_all(parent).unwrap_or_else(|e| fail(&format!("cannot create {}: {e}", parent.display())));
+            std::fs::create_dir_all(parent)
+                .unwrap_or_else(|e| fail(&format!("cannot create {}: {e}", parent.display())));
         }
         if running.len() == jobs {
             let (child, done, object) = running.pop_front().expect("jobs > 0");
@@ -176,7 +202,11 @@ fn compile_all(compiler: &Compiler, core: &Path, sources: &[PathBuf], obj_dir: &
         finish(child, done, &object, &mut failed);
     }
     if !failed.is_empty() {
-        fail(&format!("the C++ core did not compile ({} failed): {}", compiler.program, failed.join(", ")));
+        fail(&format!(
+            "the C++ core did not compile ({} failed): {}",
+            compiler.program,
+            failed.join(", ")
+        ));
     }
     objects
 }
@@ -185,22 +215,33 @@ fn compile_all(compiler: &Compiler, core: &Path, sources: &[PathBuf], obj_dir: &
 /// `-MMD` output beside it) lists.
 fn up_to_date(object: &Path) -> bool {
     let modified = |p: &Path| std::fs::metadata(p).and_then(|m| m.modified()).ok();
-    let Some(built) = modified(object) else { return false };
-    let Ok(depfile) = std::fs::read_to_string(object.with_extension("d")) else { return false };
+    let Some(built) = modified(object) else {
+        return false;
+    };
+    let Ok(depfile) = std::fs::read_to_string(object.with_extension("d")) else {
+        return false;
+    };
     let inputs = depfile_inputs(&depfile);
-    !inputs.is_empty() && inputs.iter().all(|input| modified(Path::new(input)).is_some_and(|m| m <= built))
+    !inputs.is_empty()
+        && inputs
+            .iter()
+            .all(|input| modified(Path::new(input)).is_some_and(|m| m <= built))
 }
 
 /// The prerequisites of a make-style depfile `target: a b \<newline> c`,
 /// with `\ ` standing for a space inside a name.
 fn depfile_inputs(depfile: &str) -> Vec<String> {
-    let Some((_, rest)) = depfile.split_once(": ") else { return Vec::new() };
+    let Some((_, rest)) = depfile.split_once(": ") else {
+        return Vec::new();
+    };
     let mut inputs = Vec::new();
     let mut current = String::new();
     let mut chars = rest.chars().peekable();
     while let Some(c) = chars.next() {
         match c {
-            '\\' if chars.peek().is_some_and(|n| *n == ' ' || *n == '#') => current.push(chars.next().expect("peeked")),
+            '\\' if chars.peek().is_some_and(|n| *n == ' ' || *n == '#') => {
+                current.push(chars.next().expect("peeked"))
+            }
             '\\' if chars.peek().is_some_and(|n| *n == '\n' || *n == '\r') => {}
             c if c.is_whitespace() => {
                 if !current.is_empty() {
@@ -224,20 +265,32 @@ fn partial(object: &Path) -> PathBuf {
 
 /// Waits for one compiler process, passing its diagnostics on to cargo.
 fn finish(child: Child, source: &Path, object: &Path, failed: &mut Vec<String>) {
-    let output = child.wait_with_output().unwrap_or_else(|e| fail(&format!("compiler process lost: {e}")));
+    let output = child
+        .wait_with_output()
+        .unwrap_or_else(|e| fail(&format!("compiler process lost: {e}")));
     if !output.stdout.is_empty() || !output.stderr.is_empty() {
         eprintln!("{}:", source.display());
-        eprint!("{}{}", String::from_utf8_lossy(&output.stdout), String::from_utf8_lossy(&output.stderr));
+        eprint!(
+            "{}{}",
+            String::from_utf8_lossy(&output.stdout),
+            String::from_utf8_lossy(&output.stderr)
+        );
     }
     if !output.status.success() {
         failed.push(source.display().to_string());
     } else if let Err(e) = std::fs::rename(partial(object), object) {
-        fail(&format!("cannot move the object of {} into place: {e}", source.display()));
+        fail(&format!(
+            "cannot move the object of {} into place: {e}",
+            source.display()
+        ));
     }
 }
 
 fn archive(objects: &[PathBuf], library: &Path) {
-    let ar = env::var("AR").ok().filter(|s| !s.trim().is_empty()).unwrap_or_else(|| "ar".to_owned());
+    let ar = env::var("AR")
+        .ok()
+        .filter(|s| !s.trim().is_empty())
+        .unwrap_or_else(|| "ar".to_owned());
     // A fresh archive each time, so that a removed source leaves no member.
     let _ = std::fs::remove_file(library);
     let status = Command::new(&ar)
@@ -245,7 +298,11 @@ fn archive(objects: &[PathBuf], library: &Path) {
         .arg(library)
         .args(objects)
         .status()
-        .unwrap_or_else(|e| fail(&format!("could not run `{ar}` to archive the C++ core (set AR): {e}")));
+        .unwrap_or_else(|e| {
+            fail(&format!(
+                "could not run `{ar}` to archive the C++ core (set AR): {e}"
+            ))
+        });
     if !status.success() {
         fail(&format!("`{ar}` failed to archive the C++ core ({status})"));
     }

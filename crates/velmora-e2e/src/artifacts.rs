@@ -35,15 +35,31 @@ impl Artifacts {
     /// Locates the crates for the running test binary (which lives in
     /// `<target>/<profile>/deps`).
     pub fn locate() -> Result<Artifacts, String> {
-        let exe = std::env::current_exe().map_err(|e| format!("cannot find the test binary: {e}"))?;
-        let deps_dir = exe.parent().ok_or("test binary has no folder")?.to_path_buf();
-        let profile_dir = deps_dir.parent().ok_or("test binary is not in <target>/<profile>/deps")?;
-        let target_dir = profile_dir.parent().ok_or("test binary is not in <target>/<profile>/deps")?.to_path_buf();
-        let profile = profile_dir.file_name().and_then(|n| n.to_str()).ok_or("unreadable profile folder")?;
+        let exe =
+            std::env::current_exe().map_err(|e| format!("cannot find the test binary: {e}"))?;
+        let deps_dir = exe
+            .parent()
+            .ok_or("test binary has no folder")?
+            .to_path_buf();
+        let profile_dir = deps_dir
+            .parent()
+            .ok_or("test binary is not in <target>/<profile>/deps")?;
+        let target_dir = profile_dir
+            .parent()
+            .ok_or("test binary is not in <target>/<profile>/deps")?
+            .to_path_buf();
+        let profile = profile_dir
+            .file_name()
+            .and_then(|n| n.to_str())
+            .ok_or("unreadable profile folder")?;
 
         let cargo = cargo();
         let mut cmd = Command::new(&cargo);
-        cmd.args(["build", "--message-format=json-render-diagnostics", "--quiet"]);
+        cmd.args([
+            "build",
+            "--message-format=json-render-diagnostics",
+            "--quiet",
+        ]);
         match profile {
             "debug" => {}
             "release" => {
@@ -56,18 +72,32 @@ impl Artifacts {
         for (_, package) in CRATES {
             cmd.args(["-p", package]);
         }
-        cmd.env("CARGO_TARGET_DIR", &target_dir).current_dir(env!("CARGO_MANIFEST_DIR"));
-        let out = cmd.output().map_err(|e| format!("cannot run {}: {e}", cargo.display()))?;
+        cmd.env("CARGO_TARGET_DIR", &target_dir)
+            .current_dir(env!("CARGO_MANIFEST_DIR"));
+        let out = cmd
+            .output()
+            .map_err(|e| format!("cannot run {}: {e}", cargo.display()))?;
         if !out.status.success() {
-            return Err(format!("`cargo build` of the velmora crates failed:\n{}", String::from_utf8_lossy(&out.stderr)));
+            return Err(format!(
+                "`cargo build` of the velmora crates failed:\n{}",
+                String::from_utf8_lossy(&out.stderr)
+            ));
         }
         let crates = built_crates(&String::from_utf8_lossy(&out.stdout))?;
-        Ok(Artifacts { crates, deps_dir, target_dir, rustc: rustc(&cargo) })
+        Ok(Artifacts {
+            crates,
+            deps_dir,
+            target_dir,
+            rustc: rustc(&cargo),
+        })
     }
 
     /// The file of crate `name`.
     pub fn path(&self, name: &str) -> Option<&Path> {
-        self.crates.iter().find(|(n, _)| n == name).map(|(_, p)| p.as_path())
+        self.crates
+            .iter()
+            .find(|(n, _)| n == name)
+            .map(|(_, p)| p.as_path())
     }
 
     /// `rustc` set up to compile a program that uses the crates: edition
@@ -89,7 +119,8 @@ impl Artifacts {
     /// A scratch folder of this package under the target directory.
     pub fn scratch_dir(&self, name: &str) -> Result<PathBuf, String> {
         let dir = self.target_dir.join("velmora-e2e").join(name);
-        std::fs::create_dir_all(&dir).map_err(|e| format!("cannot create {}: {e}", dir.display()))?;
+        std::fs::create_dir_all(&dir)
+            .map_err(|e| format!("cannot create {}: {e}", dir.display()))?;
         Ok(dir)
     }
 }
@@ -123,12 +154,19 @@ fn built_crates(messages: &str) -> Result<Vec<(String, PathBuf)>, String> {
         if msg.get("reason").and_then(|r| r.as_str()) != Some("compiler-artifact") {
             continue;
         }
-        let Some(target) = msg.get("target") else { continue };
-        let Some(name) = target.get("name").and_then(|n| n.as_str()) else { continue };
+        let Some(target) = msg.get("target") else {
+            continue;
+        };
+        let Some(name) = target.get("name").and_then(|n| n.as_str()) else {
+            continue;
+        };
         if !CRATES.iter().any(|(c, _)| *c == name) {
             continue;
         }
-        let kinds: Vec<&str> = target.get("kind").map(|k| k.items().iter().filter_map(|k| k.as_str()).collect()).unwrap_or_default();
+        let kinds: Vec<&str> = target
+            .get("kind")
+            .map(|k| k.items().iter().filter_map(|k| k.as_str()).collect())
+            .unwrap_or_default();
         let wanted_ext = if kinds.contains(&"proc-macro") {
             std::env::consts::DLL_EXTENSION
         } else if kinds.contains(&"lib") {
@@ -174,16 +212,32 @@ mod tests {
         .join("\n");
         let mut crates = built_crates(&messages).unwrap();
         crates.sort();
-        let so = format!("/t/debug/libvelmora_macro.{}", std::env::consts::DLL_EXTENSION);
+        let so = format!(
+            "/t/debug/libvelmora_macro.{}",
+            std::env::consts::DLL_EXTENSION
+        );
         assert_eq!(
             crates,
             [
-                ("velmora".to_owned(), PathBuf::from("/t/debug/libvelmora.rlib")),
+                (
+                    "velmora".to_owned(),
+                    PathBuf::from("/t/debug/libvelmora.rlib")
+                ),
                 ("velmora_macro".to_owned(), PathBuf::from(so)),
-                ("velmora_test".to_owned(), PathBuf::from("/t/debug/libvelmora_test.rlib")),
+                (
+                    "velmora_test".to_owned(),
+                    PathBuf::from("/t/debug/libvelmora_test.rlib")
+                ),
             ]
         );
-        let missing = messages.lines().filter(|l| !l.contains("velmora_test")).collect::<Vec<_>>().join("\n");
-        assert_eq!(built_crates(&missing).unwrap_err(), "cargo built no library for `velmora_test`");
+        let missing = messages
+            .lines()
+            .filter(|l| !l.contains("velmora_test"))
+            .collect::<Vec<_>>()
+            .join("\n");
+        assert_eq!(
+            built_crates(&missing).unwrap_err(),
+            "cargo built no library for `velmora_test`"
+        );
     }
 }

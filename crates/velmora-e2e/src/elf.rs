@@ -58,15 +58,27 @@ impl Elf {
         if bytes[4] != 2 || bytes[5] != 1 {
             return Err("not a 64-bit little-endian ELF file".into());
         }
-        let mut elf = Elf { bytes, sections: Vec::new(), segments: Vec::new(), dynsyms: Vec::new(), relocations: Vec::new() };
-        let (phoff, phentsize, phnum) = (elf.u64(0x20)?, elf.u16(0x36)? as u64, elf.u16(0x38)? as u64);
+        let mut elf = Elf {
+            bytes,
+            sections: Vec::new(),
+            segments: Vec::new(),
+            dynsyms: Vec::new(),
+            relocations: Vec::new(),
+        };
+        let (phoff, phentsize, phnum) =
+            (elf.u64(0x20)?, elf.u16(0x36)? as u64, elf.u16(0x38)? as u64);
         for i in 0..phnum {
             let at = phoff + i * phentsize;
             if elf.u32(at)? == PT_LOAD {
-                elf.segments.push(Segment { offset: elf.u64(at + 8)?, vaddr: elf.u64(at + 16)?, filesz: elf.u64(at + 32)? });
+                elf.segments.push(Segment {
+                    offset: elf.u64(at + 8)?,
+                    vaddr: elf.u64(at + 16)?,
+                    filesz: elf.u64(at + 32)?,
+                });
             }
         }
-        let (shoff, shentsize, shnum) = (elf.u64(0x28)?, elf.u16(0x3A)? as u64, elf.u16(0x3C)? as u64);
+        let (shoff, shentsize, shnum) =
+            (elf.u64(0x28)?, elf.u16(0x3A)? as u64, elf.u16(0x3C)? as u64);
         for i in 0..shnum {
             let at = shoff + i * shentsize;
             elf.sections.push(Section {
@@ -83,35 +95,56 @@ impl Elf {
     }
 
     fn slice(&self, at: u64, len: u64) -> Result<&[u8], String> {
-        let end = at.checked_add(len).filter(|&e| e <= self.bytes.len() as u64);
-        end.map(|e| &self.bytes[at as usize..e as usize]).ok_or_else(|| format!("read past the end of the file at {at:#x}"))
+        let end = at
+            .checked_add(len)
+            .filter(|&e| e <= self.bytes.len() as u64);
+        end.map(|e| &self.bytes[at as usize..e as usize])
+            .ok_or_else(|| format!("read past the end of the file at {at:#x}"))
     }
 
     fn u16(&self, at: u64) -> Result<u16, String> {
-        Ok(u16::from_le_bytes(self.slice(at, 2)?.try_into().expect("two bytes")))
+        Ok(u16::from_le_bytes(
+            self.slice(at, 2)?.try_into().expect("two bytes"),
+        ))
     }
 
     fn u32(&self, at: u64) -> Result<u32, String> {
-        Ok(u32::from_le_bytes(self.slice(at, 4)?.try_into().expect("four bytes")))
+        Ok(u32::from_le_bytes(
+            self.slice(at, 4)?.try_into().expect("four bytes"),
+        ))
     }
 
     fn u64(&self, at: u64) -> Result<u64, String> {
-        Ok(u64::from_le_bytes(self.slice(at, 8)?.try_into().expect("eight bytes")))
+        Ok(u64::from_le_bytes(
+            self.slice(at, 8)?.try_into().expect("eight bytes"),
+        ))
     }
 
     fn read_dynsyms(&self) -> Result<Vec<Symbol>, String> {
         let Some(table) = self.sections.iter().find(|s| s.kind == SHT_DYNSYM) else {
             return Ok(Vec::new());
         };
-        let strings = self.sections.get(table.link as usize).ok_or("dynamic symbol table without strings")?;
-        let entsize = if table.entsize == 0 { 24 } else { table.entsize };
+        let strings = self
+            .sections
+            .get(table.link as usize)
+            .ok_or("dynamic symbol table without strings")?;
+        let entsize = if table.entsize == 0 {
+            24
+        } else {
+            table.entsize
+        };
         let mut symbols = Vec::new();
         for i in 0..table.size / entsize {
             let at = table.offset + i * entsize;
             let name_at = self.u32(at)? as u64;
             let names = self.slice(strings.offset, strings.size)?;
-            let name = names.get(name_at as usize..).ok_or("symbol name out of bounds")?;
-            let end = name.iter().position(|&b| b == 0).ok_or("unterminated symbol name")?;
+            let name = names
+                .get(name_at as usize..)
+                .ok_or("symbol name out of bounds")?;
+            let end = name
+                .iter()
+                .position(|&b| b == 0)
+                .ok_or("unterminated symbol name")?;
             symbols.push(Symbol {
                 name: String::from_utf8_lossy(&name[..end]).into_owned(),
                 value: self.u64(at + 8)?,
@@ -124,7 +157,11 @@ impl Elf {
     fn read_relocations(&self) -> Result<Vec<Relocation>, String> {
         let mut relocations = Vec::new();
         for table in self.sections.iter().filter(|s| s.kind == SHT_RELA) {
-            let entsize = if table.entsize == 0 { 24 } else { table.entsize };
+            let entsize = if table.entsize == 0 {
+                24
+            } else {
+                table.entsize
+            };
             for i in 0..table.size / entsize {
                 let at = table.offset + i * entsize;
                 let info = self.u64(at + 8)?;
@@ -148,7 +185,12 @@ impl Elf {
         let segment = self
             .segments
             .iter()
-            .find(|s| addr >= s.vaddr && addr.checked_add(len).is_some_and(|end| end <= s.vaddr + s.filesz))
+            .find(|s| {
+                addr >= s.vaddr
+                    && addr
+                        .checked_add(len)
+                        .is_some_and(|end| end <= s.vaddr + s.filesz)
+            })
             .ok_or_else(|| format!("address {addr:#x} is not backed by the file"))?;
         self.slice(segment.offset + (addr - segment.vaddr), len)
     }
@@ -160,12 +202,17 @@ impl Elf {
             return match r.kind {
                 R_X86_64_RELATIVE | R_AARCH64_RELATIVE => Ok(r.addend as u64),
                 R_X86_64_64 | R_X86_64_GLOB_DAT | R_AARCH64_ABS64 | R_AARCH64_GLOB_DAT => {
-                    let symbol = self.dynsyms.get(r.symbol as usize).ok_or("relocation against an unknown symbol")?;
+                    let symbol = self
+                        .dynsyms
+                        .get(r.symbol as usize)
+                        .ok_or("relocation against an unknown symbol")?;
                     Ok(symbol.value.wrapping_add(r.addend as u64))
                 }
                 other => Err(format!("relocation of type {other} at {addr:#x}")),
             };
         }
-        Ok(u64::from_le_bytes(self.bytes_at(addr, 8)?.try_into().expect("eight bytes")))
+        Ok(u64::from_le_bytes(
+            self.bytes_at(addr, 8)?.try_into().expect("eight bytes"),
+        ))
     }
 }

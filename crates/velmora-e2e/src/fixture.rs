@@ -62,8 +62,12 @@ pub fn expectations(source: &str) -> Result<Vec<Diagnostic>, String> {
             let line = code_line.ok_or_else(|| bad("a caret with no code line above it"))?;
             ((line, column), tail)
         } else {
-            let (place, tail) = body.split_once(char::is_whitespace).ok_or_else(|| bad("expected `^` or LINE:COLUMN"))?;
-            let (l, c) = place.split_once(':').ok_or_else(|| bad("expected `^` or LINE:COLUMN"))?;
+            let (place, tail) = body
+                .split_once(char::is_whitespace)
+                .ok_or_else(|| bad("expected `^` or LINE:COLUMN"))?;
+            let (l, c) = place
+                .split_once(':')
+                .ok_or_else(|| bad("expected `^` or LINE:COLUMN"))?;
             let parse = |n: &str| n.parse::<usize>().ok().filter(|&n| n > 0);
             match (parse(l), parse(c)) {
                 (Some(l), Some(c)) => ((l, c), tail),
@@ -77,7 +81,11 @@ pub fn expectations(source: &str) -> Result<Vec<Diagnostic>, String> {
             .map(str::trim)
             .filter(|m| !m.is_empty())
             .ok_or_else(|| bad("expected `ERROR message` after the position"))?;
-        expected.push(Diagnostic { line: position.0, column: position.1, message: message.to_owned() });
+        expected.push(Diagnostic {
+            line: position.0,
+            column: position.1,
+            message: message.to_owned(),
+        });
     }
     Ok(expected)
 }
@@ -90,19 +98,29 @@ pub fn reported_errors(output: &str, fixture: &str) -> Result<Vec<Reported>, Str
     let mut errors = Vec::new();
     for line in output.lines().filter(|l| l.starts_with('{')) {
         let msg = json::parse(line)?;
-        if msg.get("$message_type").and_then(Json::as_str).is_some_and(|t| t != "diagnostic") {
+        if msg
+            .get("$message_type")
+            .and_then(Json::as_str)
+            .is_some_and(|t| t != "diagnostic")
+        {
             continue;
         }
         let level = msg.get("level").and_then(Json::as_str).unwrap_or_default();
         if !level.starts_with("error") {
             continue;
         }
-        let message = msg.get("message").and_then(Json::as_str).unwrap_or_default().to_owned();
+        let message = msg
+            .get("message")
+            .and_then(Json::as_str)
+            .unwrap_or_default()
+            .to_owned();
         let spans = msg.get("spans").map(Json::items).unwrap_or_default();
         if spans.is_empty() && message.starts_with("aborting due to") {
             continue;
         }
-        let primary = spans.iter().find(|s| s.get("is_primary").and_then(Json::as_bool) == Some(true));
+        let primary = spans
+            .iter()
+            .find(|s| s.get("is_primary").and_then(Json::as_bool) == Some(true));
         let (line, column, elsewhere) = match primary {
             None => (0, 0, Some("(no position)".to_owned())),
             Some(span) => {
@@ -113,14 +131,29 @@ pub fn reported_errors(output: &str, fixture: &str) -> Result<Vec<Reported>, Str
                         None => break,
                     }
                 }
-                let file = span.get("file_name").and_then(Json::as_str).unwrap_or_default();
+                let file = span
+                    .get("file_name")
+                    .and_then(Json::as_str)
+                    .unwrap_or_default();
                 let number = |key: &str| span.get(key).and_then(Json::as_u64).unwrap_or(0) as usize;
                 let elsewhere = (file != fixture).then(|| file.to_owned());
                 (number("line_start"), number("column_start"), elsewhere)
             }
         };
-        let rendered = msg.get("rendered").and_then(Json::as_str).unwrap_or_default().to_owned();
-        errors.push(Reported { diagnostic: Diagnostic { line, column, message }, elsewhere, rendered });
+        let rendered = msg
+            .get("rendered")
+            .and_then(Json::as_str)
+            .unwrap_or_default()
+            .to_owned();
+        errors.push(Reported {
+            diagnostic: Diagnostic {
+                line,
+                column,
+                message,
+            },
+            elsewhere,
+            rendered,
+        });
     }
     Ok(errors)
 }
@@ -130,11 +163,16 @@ pub fn reported_errors(output: &str, fixture: &str) -> Result<Vec<Reported>, Str
 pub fn mismatches(expected: &[Diagnostic], reported: &[Reported]) -> Vec<String> {
     let mut problems = Vec::new();
     if expected.is_empty() {
-        problems.push("the fixture expects no error (a compile-fail fixture must expect one)".to_owned());
+        problems.push(
+            "the fixture expects no error (a compile-fail fixture must expect one)".to_owned(),
+        );
     }
     let mut unmatched: Vec<&Reported> = reported.iter().collect();
     for want in expected {
-        match unmatched.iter().position(|r| r.elsewhere.is_none() && r.diagnostic == *want) {
+        match unmatched
+            .iter()
+            .position(|r| r.elsewhere.is_none() && r.diagnostic == *want)
+        {
             Some(i) => {
                 unmatched.remove(i);
             }
@@ -142,8 +180,16 @@ pub fn mismatches(expected: &[Diagnostic], reported: &[Reported]) -> Vec<String>
         }
     }
     for got in unmatched {
-        let place = got.elsewhere.as_deref().map(|f| format!(" (in {f})")).unwrap_or_default();
-        problems.push(format!("reported but not expected: {}{place}\n{}", got.diagnostic, got.rendered.trim_end()));
+        let place = got
+            .elsewhere
+            .as_deref()
+            .map(|f| format!(" (in {f})"))
+            .unwrap_or_default();
+        problems.push(format!(
+            "reported but not expected: {}{place}\n{}",
+            got.diagnostic,
+            got.rendered.trim_end()
+        ));
     }
     problems
 }
@@ -153,7 +199,11 @@ mod tests {
     use super::*;
 
     fn d(line: usize, column: usize, message: &str) -> Diagnostic {
-        Diagnostic { line, column, message: message.to_owned() }
+        Diagnostic {
+            line,
+            column,
+            message: message.to_owned(),
+        }
     }
 
     #[test]
@@ -189,17 +239,27 @@ mod tests {
     const FIXTURE: &str = "compile-fail/f.rs";
 
     fn error_line(message: &str, span: &str) -> String {
-        format!(r#"{{"$message_type":"diagnostic","message":"{message}","level":"error","spans":[{span}],"rendered":"error: {message}\n"}}"#)
+        format!(
+            r#"{{"$message_type":"diagnostic","message":"{message}","level":"error","spans":[{span}],"rendered":"error: {message}\n"}}"#
+        )
     }
 
     fn span(file: &str, line: usize, column: usize, primary: bool, expansion: &str) -> String {
-        format!(r#"{{"file_name":"{file}","line_start":{line},"column_start":{column},"is_primary":{primary},"expansion":{expansion}}}"#)
+        format!(
+            r#"{{"file_name":"{file}","line_start":{line},"column_start":{column},"is_primary":{primary},"expansion":{expansion}}}"#
+        )
     }
 
     #[test]
     fn reads_errors_and_follows_macro_expansions_into_the_fixture() {
         let inner = span(FIXTURE, 4, 5, false, "null");
-        let middle = span("crates/velmora/src/macros.rs", 14, 9, false, &format!(r#"{{"span":{inner}}}"#));
+        let middle = span(
+            "crates/velmora/src/macros.rs",
+            14,
+            9,
+            false,
+            &format!(r#"{{"span":{inner}}}"#),
+        );
         let output = [
             error_line("expected `,`", &span(FIXTURE, 4, 22, true, "null")),
             error_line(
@@ -214,13 +274,19 @@ mod tests {
         ]
         .join("\n");
         let got = reported_errors(&output, FIXTURE).unwrap();
-        let summary: Vec<_> = got.iter().map(|r| (r.diagnostic.clone(), r.elsewhere.clone())).collect();
+        let summary: Vec<_> = got
+            .iter()
+            .map(|r| (r.diagnostic.clone(), r.elsewhere.clone()))
+            .collect();
         assert_eq!(
             summary,
             [
                 (d(4, 22, "expected `,`"), None),
                 (d(4, 5, "unexpected end of input"), None),
-                (d(0, 0, "can't find crate"), Some("(no position)".to_owned())),
+                (
+                    d(0, 0, "can't find crate"),
+                    Some("(no position)".to_owned())
+                ),
                 (d(1, 2, "in another file"), Some("/elsewhere.rs".to_owned())),
             ]
         );
@@ -229,22 +295,41 @@ mod tests {
     #[test]
     fn matches_one_to_one_and_reports_every_difference() {
         let reported = |ds: &[Diagnostic]| -> Vec<Reported> {
-            ds.iter().map(|d| Reported { diagnostic: d.clone(), elsewhere: None, rendered: String::new() }).collect()
+            ds.iter()
+                .map(|d| Reported {
+                    diagnostic: d.clone(),
+                    elsewhere: None,
+                    rendered: String::new(),
+                })
+                .collect()
         };
         let a = d(3, 7, "mismatched types");
         let b = d(5, 1, "expected `,`");
         assert!(mismatches(&[a.clone(), b.clone()], &reported(&[b.clone(), a.clone()])).is_empty());
         // Same message twice at one place: both must be reported.
-        assert_eq!(mismatches(&[a.clone(), a.clone()], &reported(&[a.clone()])).len(), 1);
+        assert_eq!(
+            mismatches(&[a.clone(), a.clone()], &reported(&[a.clone()])).len(),
+            1
+        );
         // Wrong column, wrong message, wrong line: each is a mismatch both ways.
-        for wrong in [d(3, 8, "mismatched types"), d(3, 7, "mismatched type"), d(4, 7, "mismatched types")] {
+        for wrong in [
+            d(3, 8, "mismatched types"),
+            d(3, 7, "mismatched type"),
+            d(4, 7, "mismatched types"),
+        ] {
             let problems = mismatches(&[a.clone()], &reported(&[wrong]));
             assert_eq!(problems.len(), 2, "{problems:?}");
-            assert!(problems[0].starts_with("expected but not reported: 3:7 ERROR mismatched types"));
+            assert!(
+                problems[0].starts_with("expected but not reported: 3:7 ERROR mismatched types")
+            );
             assert!(problems[1].starts_with("reported but not expected: "));
         }
         // A reported error in another file never matches.
-        let elsewhere = Reported { diagnostic: a.clone(), elsewhere: Some("lib.rs".into()), rendered: String::new() };
+        let elsewhere = Reported {
+            diagnostic: a.clone(),
+            elsewhere: Some("lib.rs".into()),
+            rendered: String::new(),
+        };
         assert_eq!(mismatches(&[a.clone()], &[elsewhere]).len(), 2);
         // A fixture that expects nothing is itself a mistake.
         assert_eq!(mismatches(&[], &[]).len(), 1);

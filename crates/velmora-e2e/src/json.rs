@@ -56,7 +56,10 @@ const MAX_DEPTH: usize = 512;
 
 /// Parses one JSON document (surrounding whitespace allowed).
 pub fn parse(text: &str) -> Result<Json, String> {
-    let mut p = Parser { s: text.as_bytes(), pos: 0 };
+    let mut p = Parser {
+        s: text.as_bytes(),
+        pos: 0,
+    };
     let value = p.value(0)?;
     p.skip_ws();
     if p.pos != p.s.len() {
@@ -161,7 +164,10 @@ impl Parser<'_> {
 
     fn number(&mut self) -> Result<Json, String> {
         let start = self.pos;
-        while matches!(self.s.get(self.pos), Some(b'-' | b'+' | b'.' | b'e' | b'E' | b'0'..=b'9')) {
+        while matches!(
+            self.s.get(self.pos),
+            Some(b'-' | b'+' | b'.' | b'e' | b'E' | b'0'..=b'9')
+        ) {
             self.pos += 1;
         }
         std::str::from_utf8(&self.s[start..self.pos])
@@ -175,7 +181,10 @@ impl Parser<'_> {
     }
 
     fn hex4(&mut self) -> Result<u32, String> {
-        let digits = self.s.get(self.pos..self.pos + 4).ok_or_else(|| self.error("short `\\u` escape"))?;
+        let digits = self
+            .s
+            .get(self.pos..self.pos + 4)
+            .ok_or_else(|| self.error("short `\\u` escape"))?;
         let text = std::str::from_utf8(digits).map_err(|_| self.error("bad `\\u` escape"))?;
         let v = u32::from_str_radix(text, 16).map_err(|_| self.error("bad `\\u` escape"))?;
         self.pos += 4;
@@ -190,7 +199,10 @@ impl Parser<'_> {
             while !matches!(self.s.get(self.pos), None | Some(b'"' | b'\\')) {
                 self.pos += 1;
             }
-            out.push_str(std::str::from_utf8(&self.s[start..self.pos]).map_err(|_| self.error("not UTF-8"))?);
+            out.push_str(
+                std::str::from_utf8(&self.s[start..self.pos])
+                    .map_err(|_| self.error("not UTF-8"))?,
+            );
             match self.s.get(self.pos) {
                 None => return Err(self.error("unterminated string")),
                 Some(b'"') => {
@@ -200,7 +212,10 @@ impl Parser<'_> {
                 _ => {}
             }
             self.pos += 1; // the backslash
-            let escape = *self.s.get(self.pos).ok_or_else(|| self.error("unterminated escape"))?;
+            let escape = *self
+                .s
+                .get(self.pos)
+                .ok_or_else(|| self.error("unterminated escape"))?;
             self.pos += 1;
             match escape {
                 b'"' => out.push('"'),
@@ -238,7 +253,13 @@ mod tests {
         let v = parse(r#" {"a": [1, -2.5e1, true, false, null], "s": "q\"\\\/\n\t\u00e9\ud83d\ude00", "o": {}} "#).unwrap();
         assert_eq!(
             v.get("a").unwrap().items(),
-            &[Json::Number(1.0), Json::Number(-25.0), Json::Bool(true), Json::Bool(false), Json::Null]
+            &[
+                Json::Number(1.0),
+                Json::Number(-25.0),
+                Json::Bool(true),
+                Json::Bool(false),
+                Json::Null
+            ]
         );
         assert_eq!(v.get("s").and_then(Json::as_str), Some("q\"\\/\n\té😀"));
         assert_eq!(v.get("o"), Some(&Json::Object(vec![])));
@@ -250,8 +271,21 @@ mod tests {
     #[test]
     fn rejects_malformed_documents() {
         for bad in [
-            "", "{", "[1,]", "[1 2]", "{\"a\" 1}", "{1: 2}", "\"open", "\"\\x\"", "\"\\u12\"", "\"\\ud800\\u0041\"",
-            "tru", "1 2", "-", "[", "{\"a\":}",
+            "",
+            "{",
+            "[1,]",
+            "[1 2]",
+            "{\"a\" 1}",
+            "{1: 2}",
+            "\"open",
+            "\"\\x\"",
+            "\"\\u12\"",
+            "\"\\ud800\\u0041\"",
+            "tru",
+            "1 2",
+            "-",
+            "[",
+            "{\"a\":}",
         ] {
             assert!(parse(bad).is_err(), "accepted {bad:?}");
         }

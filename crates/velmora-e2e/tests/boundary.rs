@@ -40,7 +40,10 @@ fn names_in_operands_resolve_where_they_were_written() {
     let x = 5;
     let _fut0 = "a caller's variable named like an expansion binding";
     let (a, b) = block_on(async move { velmora::join!(async move { x * 2 }, ready(_fut0)) });
-    assert_eq!((a, b), (10, "a caller's variable named like an expansion binding"));
+    assert_eq!(
+        (a, b),
+        (10, "a caller's variable named like an expansion binding")
+    );
 }
 
 macro_rules! join_fragments {
@@ -81,8 +84,19 @@ fn the_deepest_nesting_rustc_survives_expands_correctly() {
         .arg(&source)
         .output()
         .unwrap();
-    assert!(built.status.success(), "rustc failed:\n{}", String::from_utf8_lossy(&built.stderr));
+    assert!(
+        built.status.success(),
+        "rustc failed:\n{}",
+        String::from_utf8_lossy(&built.stderr)
+    );
     let ran = std::process::Command::new(&binary).output().unwrap();
-    assert!(ran.status.success(), "{}", String::from_utf8_lossy(&ran.stderr));
-    assert_eq!(String::from_utf8_lossy(&ran.stdout), format!("nested {depth} deep: 7\n"));
+    assert!(
+        ran.status.success(),
+        "{}",
+        String::from_utf8_lossy(&ran.stderr)
+    );
+    assert_eq!(
+        String::from_utf8_lossy(&ran.stdout),
+        format!("nested {depth} deep: 7\n")
+    );
 }

@@ -38,12 +38,22 @@ fn fixtures(filters: &[String]) -> Vec<PathBuf> {
 }
 
 fn check(artifacts: &Artifacts, scratch: &Path, path: &Path) -> Outcome {
-    let name = path.file_stem().and_then(|s| s.to_str()).unwrap_or("fixture").to_owned();
-    let mut outcome = Outcome { name: name.clone(), expected: 0, problems: Vec::new() };
+    let name = path
+        .file_stem()
+        .and_then(|s| s.to_str())
+        .unwrap_or("fixture")
+        .to_owned();
+    let mut outcome = Outcome {
+        name: name.clone(),
+        expected: 0,
+        problems: Vec::new(),
+    };
     let source = match std::fs::read_to_string(path) {
         Ok(s) => s,
         Err(e) => {
-            outcome.problems.push(format!("cannot read the fixture: {e}"));
+            outcome
+                .problems
+                .push(format!("cannot read the fixture: {e}"));
             return outcome;
         }
     };
@@ -60,7 +70,13 @@ fn check(artifacts: &Artifacts, scratch: &Path, path: &Path) -> Outcome {
     let crate_name = name.replace('-', "_");
     let output = artifacts
         .rustc_command()
-        .args(["--test", "--emit=metadata", "--crate-name", &crate_name, "-o"])
+        .args([
+            "--test",
+            "--emit=metadata",
+            "--crate-name",
+            &crate_name,
+            "-o",
+        ])
         .arg(scratch.join(format!("{crate_name}.rmeta")))
         .arg(&relative)
         .current_dir(env!("CARGO_MANIFEST_DIR"))
@@ -74,18 +90,27 @@ fn check(artifacts: &Artifacts, scratch: &Path, path: &Path) -> Outcome {
     };
     match fixture::reported_errors(&String::from_utf8_lossy(&output.stderr), &relative) {
         Ok(reported) => outcome.problems = fixture::mismatches(&expected, &reported),
-        Err(e) => outcome.problems.push(format!("unreadable rustc output: {e}")),
+        Err(e) => outcome
+            .problems
+            .push(format!("unreadable rustc output: {e}")),
     }
     outcome
 }
 
 fn main() {
     let args: Vec<String> = std::env::args().skip(1).collect();
-    let filters: Vec<String> = args.iter().filter(|a| !a.starts_with('-')).cloned().collect();
+    let filters: Vec<String> = args
+        .iter()
+        .filter(|a| !a.starts_with('-'))
+        .cloned()
+        .collect();
     let paths = fixtures(&filters);
     if args.iter().any(|a| a == "--list") {
         for p in &paths {
-            println!("{}: test", p.file_stem().and_then(|s| s.to_str()).unwrap_or_default());
+            println!(
+                "{}: test",
+                p.file_stem().and_then(|s| s.to_str()).unwrap_or_default()
+            );
         }
         return;
     }
@@ -95,10 +120,15 @@ fn main() {
     }
 
     let artifacts = Artifacts::locate().unwrap_or_else(|e| panic!("{e}"));
-    let scratch = artifacts.scratch_dir("compile-fail").unwrap_or_else(|e| panic!("{e}"));
+    let scratch = artifacts
+        .scratch_dir("compile-fail")
+        .unwrap_or_else(|e| panic!("{e}"));
     let next = AtomicUsize::new(0);
     let outcomes = Mutex::new(Vec::new());
-    let workers = std::thread::available_parallelism().map_or(1, |n| n.get()).min(8).min(paths.len().max(1));
+    let workers = std::thread::available_parallelism()
+        .map_or(1, |n| n.get())
+        .min(8)
+        .min(paths.len().max(1));
     std::thread::scope(|s| {
         for _ in 0..workers {
             s.spawn(|| loop {
@@ -117,7 +147,10 @@ fn main() {
     for o in &outcomes {
         diagnostics += o.expected;
         if o.problems.is_empty() {
-            println!("fixture {} ... ok ({} expected error(s))", o.name, o.expected);
+            println!(
+                "fixture {} ... ok ({} expected error(s))",
+                o.name, o.expected
+            );
         } else {
             failed += 1;
             println!("fixture {} ... FAILED", o.name);
@@ -126,12 +159,24 @@ fn main() {
             }
         }
     }
-    println!("compile-fail: checked {} fixture(s) with {diagnostics} expected error(s)", outcomes.len());
+    println!(
+        "compile-fail: checked {} fixture(s) with {diagnostics} expected error(s)",
+        outcomes.len()
+    );
     // The diagnostics table is the set of `diagnostics_*` fixtures, one row per expected error.
-    let table: Vec<&Outcome> = outcomes.iter().filter(|o| o.name.starts_with("diagnostics_")).collect();
+    let table: Vec<&Outcome> = outcomes
+        .iter()
+        .filter(|o| o.name.starts_with("diagnostics_"))
+        .collect();
     let rows: usize = table.iter().map(|o| o.expected).sum();
-    println!("diagnostics table: {rows} row(s) in {} fixture(s)", table.len());
-    println!("fixtures: {} passed, {failed} failed", outcomes.len() - failed);
+    println!(
+        "diagnostics table: {rows} row(s) in {} fixture(s)",
+        table.len()
+    );
+    println!(
+        "fixtures: {} passed, {failed} failed",
+        outcomes.len() - failed
+    );
     if failed > 0 {
         std::process::exit(1);
     }

@@ -18,8 +18,16 @@ struct Descriptor {
 }
 
 fn read_table(elf: &Elf) -> (String, Vec<Descriptor>) {
-    let decls: Vec<_> = elf.dynamic_symbols().iter().filter(|s| s.name.starts_with("__rustc_proc_macro_decls_")).collect();
-    assert_eq!(decls.len(), 1, "one exported registration symbol: {decls:?}");
+    let decls: Vec<_> = elf
+        .dynamic_symbols()
+        .iter()
+        .filter(|s| s.name.starts_with("__rustc_proc_macro_decls_"))
+        .collect();
+    assert_eq!(
+        decls.len(),
+        1,
+        "one exported registration symbol: {decls:?}"
+    );
     let symbol = decls[0];
     assert_eq!(symbol.size, 16, "the symbol is two 8-byte words");
     let first = elf.word_at(symbol.value).unwrap();
@@ -48,10 +56,19 @@ fn the_macro_library_registers_the_six_entry_points_in_order() {
     let elf = Elf::parse(std::fs::read(library).unwrap()).unwrap();
     let (symbol, table) = read_table(&elf);
 
-    let hash = symbol.strip_prefix("__rustc_proc_macro_decls_").and_then(|h| h.strip_suffix("__")).unwrap();
-    assert!(hash.len() == 16 && hash.bytes().all(|b| matches!(b, b'0'..=b'9' | b'a'..=b'f')), "{symbol}");
+    let hash = symbol
+        .strip_prefix("__rustc_proc_macro_decls_")
+        .and_then(|h| h.strip_suffix("__"))
+        .unwrap();
+    assert!(
+        hash.len() == 16 && hash.bytes().all(|b| matches!(b, b'0'..=b'9' | b'a'..=b'f')),
+        "{symbol}"
+    );
     let metadata = format!("rust_metadata_velmora_macro_{hash}");
-    assert!(elf.dynamic_symbols().iter().any(|s| s.name == metadata), "no {metadata}");
+    assert!(
+        elf.dynamic_symbols().iter().any(|s| s.name == metadata),
+        "no {metadata}"
+    );
 
     let listed: Vec<(u64, &str)> = table.iter().map(|d| (d.kind, d.name.as_str())).collect();
     assert_eq!(

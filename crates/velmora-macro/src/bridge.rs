@@ -19,7 +19,12 @@ struct VelmoraBuffer {
 }
 
 extern "C" {
-    fn velmora_expand(macro_id: u32, input: *const u8, input_len: usize, output: *mut VelmoraBuffer) -> i32;
+    fn velmora_expand(
+        macro_id: u32,
+        input: *const u8,
+        input_len: usize,
+        output: *mut VelmoraBuffer,
+    ) -> i32;
     fn velmora_buffer_free(buffer: VelmoraBuffer);
 }
 
@@ -59,10 +64,20 @@ pub fn expand<const N: usize>(id: Macro, streams: [TokenStream; N]) -> TokenStre
     }
     let buffer = input.finish();
 
-    let mut raw = VelmoraBuffer { data: std::ptr::null_mut(), len: 0 };
+    let mut raw = VelmoraBuffer {
+        data: std::ptr::null_mut(),
+        len: 0,
+    };
     // SAFETY: the input pointer and length describe `buffer`, which outlives
     // the call; `raw` is a valid place for the core to write its output to.
-    let status = unsafe { velmora_expand(id as u32, buffer.bytes.as_ptr(), buffer.bytes.len(), &mut raw) };
+    let status = unsafe {
+        velmora_expand(
+            id as u32,
+            buffer.bytes.as_ptr(),
+            buffer.bytes.len(),
+            &mut raw,
+        )
+    };
     drop(buffer.bytes);
     let output = Output(raw);
     match status {
@@ -70,7 +85,11 @@ pub fn expand<const N: usize>(id: Macro, streams: [TokenStream; N]) -> TokenStre
         STATUS_FAULT => {
             let message = String::from_utf8_lossy(output.bytes()).into_owned();
             drop(output);
-            internal_error(if message.is_empty() { "the core reported a fault without a message" } else { &message })
+            internal_error(if message.is_empty() {
+                "the core reported a fault without a message"
+            } else {
+                &message
+            })
         }
         other => internal_error(&format!("the core returned the unknown status {other}")),
     }
@@ -121,11 +140,17 @@ impl Input {
         let prefix = HEADER_LEN + 4 * streams;
         let mut bytes = Vec::with_capacity(prefix + 64 * RECORD_LEN);
         bytes.resize(prefix, 0);
-        Input { bytes, text: String::with_capacity(256), trees: Vec::with_capacity(64), streams }
+        Input {
+            bytes,
+            text: String::with_capacity(256),
+            trees: Vec::with_capacity(64),
+            streams,
+        }
     }
 
     fn record(&mut self, kind: u8, flag: u8, a: u32, b: u32) {
-        self.bytes.extend_from_slice(&[kind, flag, 0, 0, 0, 0, 0, 0]);
+        self.bytes
+            .extend_from_slice(&[kind, flag, 0, 0, 0, 0, 0, 0]);
         self.bytes.extend_from_slice(&a.to_le_bytes());
         self.bytes.extend_from_slice(&b.to_le_bytes());
     }
@@ -155,8 +180,12 @@ impl Input {
                 continue;
             };
             match &tree {
-                TokenTree::Ident(ident) => self.text_record(KIND_IDENT, |t| write!(t, "{ident}").expect("writes to a String")),
-                TokenTree::Literal(lit) => self.text_record(KIND_LITERAL, |t| write!(t, "{lit}").expect("writes to a String")),
+                TokenTree::Ident(ident) => self.text_record(KIND_IDENT, |t| {
+                    write!(t, "{ident}").expect("writes to a String")
+                }),
+                TokenTree::Literal(lit) => self.text_record(KIND_LITERAL, |t| {
+                    write!(t, "{lit}").expect("writes to a String")
+                }),
                 TokenTree::Punct(punct) => {
                     let joint = u8::from(punct.spacing() == Spacing::Joint);
                     self.record(KIND_PUNCT, joint, u32::from(punct.as_char()), 0);
@@ -180,17 +209,27 @@ impl Input {
     fn finish(mut self) -> EncodedInput {
         let prefix = HEADER_LEN + 4 * self.streams;
         let records = (self.bytes.len() - prefix) / RECORD_LEN;
-        let header = [MAGIC, VERSION, to_u32(self.streams), to_u32(records), to_u32(self.text.len())];
+        let header = [
+            MAGIC,
+            VERSION,
+            to_u32(self.streams),
+            to_u32(records),
+            to_u32(self.text.len()),
+        ];
         for (i, word) in header.iter().enumerate() {
             self.bytes[4 * i..4 * i + 4].copy_from_slice(&word.to_le_bytes());
         }
         self.bytes.extend_from_slice(self.text.as_bytes());
-        EncodedInput { bytes: self.bytes, trees: self.trees }
+        EncodedInput {
+            bytes: self.bytes,
+            trees: self.trees,
+        }
     }
 }
 
 fn to_u32(n: usize) -> u32 {
-    u32::try_from(n).unwrap_or_else(|_| internal_error("macro input too large for the buffer format"))
+    u32::try_from(n)
+        .unwrap_or_else(|_| internal_error("macro input too large for the buffer format"))
 }
 
 fn delimiter_code(d: Delimiter) -> u8 {
@@ -218,14 +257,22 @@ fn read_u32(bytes: &[u8], at: usize) -> u32 {
 
 /// Rebuilds the core's output buffer as a stream, at the spans it names.
 fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
-    if out.len() < HEADER_LEN + 4 || read_u32(out, 0) != MAGIC || read_u32(out, 4) != VERSION || read_u32(out, 8) != 1 {
+    if out.len() < HEADER_LEN + 4
+        || read_u32(out, 0) != MAGIC
+        || read_u32(out, 4) != VERSION
+        || read_u32(out, 8) != 1
+    {
         internal_error("the core's output buffer has a bad header");
     }
     let count = read_u32(out, 12) as usize;
     let text_len = read_u32(out, 16) as usize;
     let records_start = HEADER_LEN + 4;
-    let text_start = count.checked_mul(RECORD_LEN).and_then(|n| n.checked_add(records_start));
-    if read_u32(out, HEADER_LEN) as usize != count || text_start.and_then(|s| s.checked_add(text_len)) != Some(out.len()) {
+    let text_start = count
+        .checked_mul(RECORD_LEN)
+        .and_then(|n| n.checked_add(records_start));
+    if read_u32(out, HEADER_LEN) as usize != count
+        || text_start.and_then(|s| s.checked_add(text_len)) != Some(out.len())
+    {
         internal_error("the core's output buffer does not match its header");
     }
     let text_start = text_start.expect("checked above");
@@ -266,21 +313,30 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
             KIND_IDENT => {
                 let span = span_of(tree, part);
                 let name = text_at(a, b);
-                let ident = if flag == 1 { Ident::new_raw(name, span) } else { Ident::new(name, span) };
+                let ident = if flag == 1 {
+                    Ident::new_raw(name, span)
+                } else {
+                    Ident::new(name, span)
+                };
                 pending.push(TokenTree::Ident(ident));
             }
             KIND_PUNCT => {
-                let ch = char::from_u32(a).unwrap_or_else(|| internal_error("output punctuation is not a character"));
-                let spacing = if flag == 1 { Spacing::Joint } else { Spacing::Alone };
+                let ch = char::from_u32(a)
+                    .unwrap_or_else(|| internal_error("output punctuation is not a character"));
+                let spacing = if flag == 1 {
+                    Spacing::Joint
+                } else {
+                    Spacing::Alone
+                };
                 let mut punct = Punct::new(ch, spacing);
                 punct.set_span(span_of(tree, part));
                 pending.push(TokenTree::Punct(punct));
             }
             KIND_LITERAL => {
                 let source = text_at(a, b);
-                let mut lit: Literal = source
-                    .parse()
-                    .unwrap_or_else(|_| internal_error(&format!("the core wrote the invalid literal `{source}`")));
+                let mut lit: Literal = source.parse().unwrap_or_else(|_| {
+                    internal_error(&format!("the core wrote the invalid literal `{source}`"))
+                });
                 lit.set_span(span_of(tree, part));
                 pending.push(TokenTree::Literal(lit));
             }

@@ -1,39 +1,13 @@
 //! `join!` and `try_join!` in real programs, expanded by rustc through the core.
 
 use std::cell::{Cell, RefCell};
-use std::future::Future;
-use std::pin::Pin;
-use std::rc::Rc;
-use std::task::{Context, Poll};
+use std::task::Poll;
 
+mod common;
+
+use common::{scripted, PollLog};
 use velmora::executor::block_on;
 use velmora::future::ready;
-
-/// Pending for `pending_polls` polls (waking itself each time), then ready
-/// with `value`. Every poll is logged as `name`.
-struct Scripted<T> {
-    name: &'static str,
-    pending_polls: usize,
-    value: Option<T>,
-    log: Rc<RefCell<Vec<&'static str>>>,
-}
-
-impl<T: Unpin> Future for Scripted<T> {
-    type Output = T;
-    fn poll(mut self: Pin<&mut Self>, cx: &mut Context<'_>) -> Poll<T> {
-        self.log.borrow_mut().push(self.name);
-        if self.pending_polls > 0 {
-            self.pending_polls -= 1;
-            cx.waker().wake_by_ref();
-            return Poll::Pending;
-        }
-        Poll::Ready(self.value.take().expect("polled after completion"))
-    }
-}
-
-fn scripted<T>(name: &'static str, pending_polls: usize, value: T, log: &Rc<RefCell<Vec<&'static str>>>) -> Scripted<T> {
-    Scripted { name, pending_polls, value: Some(value), log: log.clone() }
-}
 
 #[test]
 fn join_yields_outputs_in_operand_order() {
@@ -53,7 +27,7 @@ fn join_yields_outputs_in_operand_order() {
 
 #[test]
 fn join_polls_every_operand_once_per_pass() {
-    let log = Rc::new(RefCell::new(Vec::new()));
+    let log = PollLog::default();
     let out = block_on(async {
         velmora::join!(scripted("a", 2, 'a', &log), scripted("b", 0, 'b', &log), scripted("c", 1, 'c', &log))
     });
@@ -111,7 +85,7 @@ fn join_takes_any_expression_as_operand() {
 
 #[test]
 fn try_join_collects_successes_in_operand_order() {
-    let log = Rc::new(RefCell::new(Vec::new()));
+    let log = PollLog::default();
     let out: Result<(), ()> = block_on(async { velmora::try_join!() });
     assert_eq!(out, Ok(()));
     let out = block_on(async {
@@ -125,7 +99,7 @@ fn try_join_collects_successes_in_operand_order() {
 
 #[test]
 fn try_join_returns_the_first_error_even_while_an_earlier_operand_is_pending() {
-    let log = Rc::new(RefCell::new(Vec::new()));
+    let log = PollLog::default();
     let out = block_on(async {
         velmora::try_join!(
             scripted("slow", 5, Ok::<u8, &str>(0), &log),
@@ -140,7 +114,7 @@ fn try_join_returns_the_first_error_even_while_an_earlier_operand_is_pending() {
 
 #[test]
 fn try_join_stops_polling_at_an_error_in_the_same_pass() {
-    let log = Rc::new(RefCell::new(Vec::new()));
+    let log = PollLog::default();
     let out = block_on(async {
         velmora::try_join!(scripted("first", 0, Err::<u8, u8>(1), &log), scripted("second", 0, Ok::<u8, u8>(2), &log))
     });

@@ -12,43 +12,14 @@ use std::task::{Context, Poll, Wake, Waker};
 use std::path::PathBuf;
 use std::process::Command;
 
+mod common;
+
+use common::{scripted, PollLog};
 use velmora::executor::block_on;
 use velmora::future::{pending, ready, Fuse, FusedFuture, FutureExt, Ready};
 use velmora_e2e::artifacts::Artifacts;
 
 const ALL_COMPLETED: &str = "all futures in select! were completed,but no `complete =>` handler was provided";
-
-/// Pending for `pending_polls` polls (waking itself each time), then ready
-/// with `value`, then terminated. Every poll is logged as `name`.
-struct Scripted<T> {
-    name: &'static str,
-    pending_polls: usize,
-    value: Option<T>,
-    log: Rc<RefCell<Vec<&'static str>>>,
-}
-
-fn scripted<T>(name: &'static str, pending_polls: usize, value: T, log: &Rc<RefCell<Vec<&'static str>>>) -> Scripted<T> {
-    Scripted { name, pending_polls, value: Some(value), log: log.clone() }
-}
-
-impl<T: Unpin> Future for Scripted<T> {
-    type Output = T;
-    fn poll(mut self: Pin<&mut Self>, cx: &mut Context<'_>) -> Poll<T> {
-        self.log.borrow_mut().push(self.name);
-        if self.pending_polls > 0 {
-            self.pending_polls -= 1;
-            cx.waker().wake_by_ref();
-            return Poll::Pending;
-        }
-        Poll::Ready(self.value.take().expect("polled after completion"))
-    }
-}
-
-impl<T: Unpin> FusedFuture for Scripted<T> {
-    fn is_terminated(&self) -> bool {
-        self.value.is_none()
-    }
-}
 
 /// A terminated future: a select must skip it, never poll it.
 fn done<T>() -> Fuse<Ready<T>> {
@@ -64,7 +35,7 @@ fn panic_message(payload: Box<dyn std::any::Any + Send>) -> String {
 
 #[test]
 fn select_biased_runs_the_earliest_ready_case() {
-    let log = Rc::new(RefCell::new(Vec::new()));
+    let log = PollLog::default();
     let out = block_on(async {
         velmora::select_biased! {
             a = scripted("a", 0, 'a', &log) => a,
@@ -122,7 +93,7 @@ fn path_operands_stay_usable_and_terminated_ones_are_skipped() {
 
 #[test]
 fn select_loop_takes_every_output_then_completes() {
-    let log = Rc::new(RefCell::new(Vec::new()));
+    let log = PollLog::default();
     let mut a = scripted("a", 2, 1u32, &log);
     let mut b = scripted("b", 0, 10u32, &log);
     let mut c = scripted("c", 1, 100u32, &log);
@@ -170,7 +141,7 @@ impl Drop for DropFlag {
 
 #[test]
 fn non_path_operands_are_evaluated_once_and_dropped_before_the_handler() {
-    let log = Rc::new(RefCell::new(Vec::new()));
+    let log = PollLog::default();
     let dropped = Rc::new(Cell::new(false));
     let made = RefCell::new(Vec::new());
     let make_flagged = || {
@@ -196,7 +167,7 @@ fn non_path_operands_are_evaluated_once_and_dropped_before_the_handler() {
 
 #[test]
 fn non_path_operand_is_not_evaluated_again_on_later_passes() {
-    let log = Rc::new(RefCell::new(Vec::new()));
+    let log = PollLog::default();
     let calls = Cell::new(0);
     let out = block_on(async {
         velmora::select_biased! {
@@ -233,7 +204,7 @@ fn default_runs_when_no_operand_is_ready_without_awaiting() {
     assert_eq!(out, 3);
     // One pass only: an operand that would be ready on its second poll is
     // polled once, and the default handler runs.
-    let log = Rc::new(RefCell::new(Vec::new()));
+    let log = PollLog::default();
     let mut s = scripted("s", 1, 5u8, &log);
     let out = velmora::select! { x = s => x, default => 0 };
     assert_eq!(out, 0);

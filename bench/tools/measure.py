@@ -122,8 +122,13 @@ def expansions(bench, work, groups, reps, check_reps):
                 for form in rotate(list(forms), r):
                     slot.setdefault(form, []).append(bench.expand_seconds(forms[form], target, args))
             print(f"  rep {r + 1}/{reps} {key[0]} ×{key[1]} done", file=sys.stderr)
+    # The cargo check view type-checks whole crates, which is slow: it is
+    # taken on the smallest workloads only.
+    smallest = min(n for name, n in groups if name != "tuple")
     for r in range(check_reps):
         for key, forms in groups.items():
+            if key[1] != smallest:
+                continue
             slot = walls.setdefault(key, {})
             for form in rotate(list(forms), r):
                 slot.setdefault(form, []).append(bench.check_seconds(forms[form], profiles["dev"][0]))
@@ -205,7 +210,7 @@ def main():
     parser.add_argument("--expand-tool", type=pathlib.Path, required=True)
     parser.add_argument("--work", type=pathlib.Path, required=True)
     parser.add_argument("--reps", type=int, default=5, help="repetitions of each expansion and build")
-    parser.add_argument("--check-reps", type=int, default=3, help="repetitions of the cargo check wall view (0: skip)")
+    parser.add_argument("--check-reps", type=int, default=2, help="repetitions of the cargo check wall view, on the smallest workloads (0: skip)")
     parser.add_argument("--counts", default="1000,4000", help="invocations per workload crate")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--skip-build", action="store_true", help="skip the cold builds")
@@ -215,9 +220,13 @@ def main():
     gen = args.work / "gen"
     groups = workloads.generate(gen, args.repo, args.expand_tool, counts)
     bench = Bench(gen, args.jobs)
-    print("warming: building the macro crates and checking every workload once", file=sys.stderr)
-    bench.cargo(["check", "--workspace", "-j", str(args.jobs)], args.work / "target-dev")
-    bench.cargo([*O3, "check", "--workspace", "-j", str(args.jobs)], args.work / "target-o3")
+    # The first expansion of each crate also builds its macro crates; only
+    # the crate's own expand_crate line is read, so that costs no accuracy.
+    print("warming: one expansion of every workload", file=sys.stderr)
+    for forms in groups.values():
+        for pkg in forms.values():
+            bench.expand_seconds(pkg, args.work / "target-dev", [])
+            bench.expand_seconds(pkg, args.work / "target-o3", O3)
 
     builds = {} if args.skip_build else cold_builds(bench, args.work, args.reps)
     times, walls = expansions(bench, args.work, groups, args.reps, args.check_reps)

@@ -1,43 +1,68 @@
-// velmora-expand: runs one macro's expander over Rust text and prints the
-// expansion.
+// velmora-expand: prints what the velmora macros write.
 //
-//   velmora-expand MACRO [-e TEXT] [--args TEXT]
+//   velmora-expand FILE.rs [--tokens] [--raw]
+//   velmora-expand MACRO [-e TEXT] [--args TEXT] [--tokens] [--raw]
 //
-// MACRO is join, try_join, select, select_biased, stream_select or test. The
-// macro input is TEXT, or else standard input; --args gives the arguments of
-// the `test` attribute. Exit status: 0 with the expansion on standard output;
-// 1 when the input does not lex or the expansion is a compile error (each
-// printed as "error: MESSAGE @ LINE:COLUMN"); 2 for bad usage.
-#include <algorithm>
+// With a file (`-` for standard input), every invocation of the six macros
+// in it is replaced by its expansion and the whole file is printed (see
+// invocations.h). With a macro name (join, try_join, select, select_biased,
+// stream_select, test, or an entry point's `*_internal` name), the macro
+// input is TEXT, or else standard input; --args gives the arguments of the
+// `test` attribute. The output goes through `rustfmt` when it is on PATH
+// (--raw: never); --tokens lists the output's tokens instead, with kind,
+// spacing and where each token's span points.
+//
+// Exit status: 0 with the expansion on standard output; 1 when the input
+// does not lex or a macro rejects it (each error on standard error as
+// "error: MESSAGE @ LINE:COLUMN"; in file mode the file is still printed,
+// with the compile errors in place); 2 for bad usage or an unknown macro;
+// 3 when the file cannot be read.
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
 #include <vector>
 
-#include "executor/test.h"
+#include "expand.h"
 #include "host/lexer.h"
 #include "host/printer.h"
-#include "join/join.h"
-#include "select/select.h"
-#include "stream_select/stream_select.h"
+#include "invocations.h"
+#include "output.h"
 
 namespace {
 
 using namespace velmora;
+using namespace velmora::tool;
 
 constexpr const char* kUsage =
-    "usage: velmora-expand MACRO [-e TEXT] [--args TEXT]\n"
+    "usage: velmora-expand FILE.rs [--tokens] [--raw]\n"
+    "       velmora-expand MACRO [-e TEXT] [--args TEXT] [--tokens] [--raw]\n"
+    "  FILE.rs: expand every invocation of the six macros in the file (`-`: standard input)\n"
     "  MACRO: join, try_join, select, select_biased, stream_select, test\n"
-    "  the macro input is TEXT, or standard input; --args: the arguments of `test`\n";
+    "  the macro input is TEXT, or standard input; --args: the arguments of `test`\n"
+    "  --tokens: list the output's tokens (kind, spacing, span); --raw: no rustfmt\n";
+
+constexpr int kRejected = 1;
+constexpr int kUsageError = 2;
+constexpr int kUnreadable = 3;
 
 int usage(std::string_view problem) {
   std::cerr << "velmora-expand: " << problem << "\n" << kUsage;
-  return 2;
+  return kUsageError;
 }
+
+struct Options {
+  std::string target;  // a file or a macro name
+  std::optional<std::string> text;
+  std::optional<std::string> args_text;
+  bool tokens = false;
+  bool raw = false;
+};
 
 // The item's trees renumbered to follow the arguments' (`offset` trees), as
 // the compiler's buffer numbers an attribute's two streams. Its depth is
@@ -56,89 +81,115 @@ TokenStream renumbered(const TokenStream& stream, uint32_t offset) {
   return out;
 }
 
-// The place of a span in the arguments (trees 1..args.size()) or the item.
-std::string place(Span span, const LexedSource& args, const LexedSource& item) {
-  if (span.is_call_site()) return "call site";
-  const size_t n = args.locations.size();
-  const bool in_args = span.tree <= n;
-  const SourceLocation at =
-      in_args ? args.locate(span)
-              : item.locate(Span{static_cast<uint32_t>(span.tree - n), span.part});
-  if (at.line == 0) return "#" + std::to_string(span.tree);
-  return std::to_string(at.line) + ":" + std::to_string(at.column) + (in_args ? " (in --args)" : "");
+std::string at(SourceLocation where, std::string_view suffix = "") {
+  return std::to_string(where.line) + ":" + std::to_string(where.column) + std::string(suffix);
 }
 
-// The messages of an output made only of `::core::compile_error!{"…"}`
-// invocations, with the span of each; nothing for any other output.
-std::optional<std::vector<std::pair<std::string, Span>>> compile_errors(const TokenStream& out) {
-  if (out.empty() || out.size() % 8 != 0) return std::nullopt;
-  std::vector<std::pair<std::string, Span>> errors;
-  for (size_t i = 0; i < out.size(); i += 8) {
-    const TokenTree* t = out.data() + i;
-    const Group* body = t[7].group();
-    if (!(t[0].is_punct(':') && t[1].is_punct(':') && t[2].is_ident("core") && t[3].is_punct(':') &&
-          t[4].is_punct(':') && t[5].is_ident("compile_error") && t[6].is_punct('!') && body &&
-          body->delimiter == Delimiter::Brace && body->tokens().size() == 1 &&
-          body->tokens()[0].literal()))
-      return std::nullopt;
-    std::optional<std::string> message = string_literal_value(body->tokens()[0].literal()->text);
-    if (!message) return std::nullopt;
-    errors.emplace_back(std::move(*message), t[0].span());
+int report(const std::vector<ExpansionError>& errors, const Locator& where) {
+  for (const ExpansionError& e : errors) {
+    std::cerr << "error: " << e.message << " @ " << where(e.span) << "\n";
   }
-  return errors;
+  return errors.empty() ? 0 : kRejected;
+}
+
+// The output, as the options ask for it.
+void show(const TokenStream& output, const Options& options, bool as_expression,
+          const Locator& where) {
+  if (options.tokens) {
+    std::cout << token_listing(output, where);
+    return;
+  }
+  const std::string text = print(output, PrintStyle::Lines);
+  std::optional<std::string> formatted;
+  if (!options.raw) formatted = rustfmt(text, as_expression);
+  std::cout << (formatted ? *formatted : text + "\n");
+}
+
+int expand_file(const Options& options) {
+  std::string source;
+  if (options.target == "-") {
+    source.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream file(options.target, std::ios::binary);
+    if (!file) {
+      std::cerr << "velmora-expand: cannot read `" << options.target
+                << "`: " << std::strerror(errno) << "\n";
+      return kUnreadable;
+    }
+    source.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  Result<LexedSource> lexed = lex(source);
+  if (!lexed) {
+    std::cerr << "error: " << lexed.error().message() << "\n";
+    return kRejected;
+  }
+  const Locator where = [&](Span span) {
+    const SourceLocation loc = lexed->locate(span);
+    return loc.line == 0 ? std::string("call site") : at(loc);
+  };
+  FileExpansion expanded = expand_invocations(lexed->tokens);
+  show(expanded.tokens, options, /*as_expression=*/false, where);
+  return report(expanded.errors, where);
+}
+
+int expand_one(MacroKind kind, Options options) {
+  if (options.args_text && kind != MacroKind::Test) return usage("--args is only for `test`");
+  if (!options.text) {
+    options.text.emplace(std::istreambuf_iterator<char>(std::cin),
+                         std::istreambuf_iterator<char>());
+  }
+  Result<LexedSource> args = lex(options.args_text.value_or(""));
+  Result<LexedSource> item = lex(*options.text);
+  for (const Result<LexedSource>* lexed : {&args, &item}) {
+    if (!*lexed) {
+      std::cerr << "error: " << lexed->error().message() << (lexed == &args ? " (in --args)" : "")
+                << "\n";
+      return kRejected;
+    }
+  }
+  // The arguments are trees 1..n, the item's follow them.
+  const size_t n = args->locations.size();
+  const Locator where = [&](Span span) {
+    if (span.is_call_site()) return std::string("call site");
+    if (span.tree <= n) return at(args->locate(span), " (in --args)");
+    return at(item->locate(Span{static_cast<uint32_t>(span.tree - n), span.part}));
+  };
+  const TokenStream output = expand_macro(kind, args->tokens,
+                                          kind == MacroKind::Test
+                                              ? renumbered(item->tokens, static_cast<uint32_t>(n))
+                                              : item->tokens);
+  if (auto errors = compile_errors(output)) return report(*errors, where);
+  show(output, options, /*as_expression=*/kind != MacroKind::Test, where);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage("no macro given");
-  const std::string_view macro = argv[1];
-  std::optional<std::string> text;
-  std::optional<std::string> args_text;
-  for (int i = 2; i < argc; ++i) {
-    const std::string_view flag = argv[i];
-    if ((flag == "-e" || flag == "--args") && i + 1 < argc) {
-      (flag == "-e" ? text : args_text) = argv[++i];
+  Options options;
+  bool have_target = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if ((arg == "-e" || arg == "--args") && i + 1 < argc) {
+      (arg == "-e" ? options.text : options.args_text) = argv[++i];
+    } else if (arg == "--tokens") {
+      options.tokens = true;
+    } else if (arg == "--raw") {
+      options.raw = true;
+    } else if (!have_target && (arg == "-" || !arg.starts_with('-'))) {
+      options.target = arg;
+      have_target = true;
     } else {
-      return usage("unexpected argument `" + std::string(flag) + "`");
+      return usage("unexpected argument `" + std::string(arg) + "`");
     }
   }
-  static constexpr std::string_view kMacros[] = {"join",          "try_join",      "select",
-                                                 "select_biased", "stream_select", "test"};
-  if (std::find(std::begin(kMacros), std::end(kMacros), macro) == std::end(kMacros))
-    return usage("unknown macro `" + std::string(macro) + "`");
-  if (args_text && macro != "test") return usage("--args is only for `test`");
-  if (!text) text.emplace(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-
-  Result<LexedSource> args = lex(args_text.value_or(""));
-  Result<LexedSource> item = lex(*text);
-  for (const Result<LexedSource>* lexed : {&args, &item}) {
-    if (!*lexed) {
-      std::cerr << "error: " << lexed->error().message()
-                << (lexed == &args ? " (in --args)" : "") << "\n";
-      return 1;
-    }
+  if (!have_target) return usage("no file or macro given");
+  if (const std::optional<MacroKind> kind = macro_named(options.target)) {
+    return expand_one(*kind, options);
   }
-
-  TokenStream output;
-  if (macro == "join") output = join(item->tokens);
-  if (macro == "try_join") output = try_join(item->tokens);
-  if (macro == "select") output = select(item->tokens);
-  if (macro == "select_biased") output = select_biased(item->tokens);
-  if (macro == "stream_select") {
-    Result<TokenStream> r = stream_select(item->tokens);
-    output = r ? std::move(r).value() : render(r.error());
-  }
-  if (macro == "test") {
-    const uint32_t offset = static_cast<uint32_t>(args->locations.size());
-    output = velmora::test(args->tokens, renumbered(item->tokens, offset));
-  }
-
-  if (auto errors = compile_errors(output)) {
-    for (const auto& [message, span] : *errors)
-      std::cout << "error: " << message << " @ " << place(span, *args, *item) << "\n";
-    return 1;
-  }
-  std::cout << print(output, PrintStyle::Lines) << "\n";
-  return 0;
+  const bool is_file = options.target == "-" || options.target.ends_with(".rs") ||
+                       options.target.find('/') != std::string::npos;
+  if (!is_file) return usage("unknown macro `" + options.target + "`");
+  if (options.text || options.args_text) return usage("-e and --args are only for one macro");
+  return expand_file(options);
 }

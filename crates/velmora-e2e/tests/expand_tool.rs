@@ -1,0 +1,172 @@
+//! `velmora-expand`, the expansion tool of `tools/velmora-expand`: on a real
+//! file with all six macros its output compiles and behaves as the
+//! original, and its exit codes and messages say what went wrong.
+//!
+//! The tool is the one named by `VELMORA_EXPAND`, or else built here from
+//! its sources against the core library that velmora-macro's build script
+//! has just compiled.
+
+use std::path::{Path, PathBuf};
+use std::process::{Command, Output};
+use std::sync::OnceLock;
+
+use velmora_e2e::artifacts::Artifacts;
+use velmora_e2e::json;
+
+fn repo() -> PathBuf {
+    Path::new(env!("CARGO_MANIFEST_DIR")).join("../..").canonicalize().expect("the repository")
+}
+
+fn artifacts() -> &'static Artifacts {
+    static ARTIFACTS: OnceLock<Artifacts> = OnceLock::new();
+    ARTIFACTS.get_or_init(|| Artifacts::locate().unwrap_or_else(|e| panic!("{e}")))
+}
+
+/// The core archive that velmora-macro's build script wrote, found through
+/// cargo's report of that script in the running test's profile.
+fn core_archive() -> PathBuf {
+    let a = artifacts();
+    let profile = a.deps_dir.parent().and_then(|p| p.file_name()).and_then(|n| n.to_str()).unwrap_or("debug");
+    let mut cmd = Command::new(std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into()));
+    cmd.args(["build", "--quiet", "--message-format=json", "-p", "velmora-macro"]);
+    match profile {
+        "debug" => {}
+        "release" => {
+            cmd.arg("--release");
+        }
+        other => {
+            cmd.args(["--profile", other]);
+        }
+    }
+    let out = cmd.env("CARGO_TARGET_DIR", &a.target_dir).current_dir(repo()).output().expect("cargo runs");
+    assert!(out.status.success(), "cargo build failed:\n{}", String::from_utf8_lossy(&out.stderr));
+    for line in String::from_utf8_lossy(&out.stdout).lines().filter(|l| l.starts_with('{')) {
+        let msg = json::parse(line).expect("cargo's JSON");
+        let is_macro_script = msg.get("reason").and_then(|r| r.as_str()) == Some("build-script-executed")
+            && msg.get("package_id").and_then(|p| p.as_str()).is_some_and(|p| p.contains("velmora-macro"));
+        if let Some(dir) = msg.get("out_dir").and_then(|d| d.as_str()).filter(|_| is_macro_script) {
+            return Path::new(dir).join("libvelmora_core.a");
+        }
+    }
+    panic!("cargo did not report velmora-macro's build script");
+}
+
+fn tool() -> &'static Path {
+    static TOOL: OnceLock<PathBuf> = OnceLock::new();
+    TOOL.get_or_init(|| {
+        if let Some(path) = std::env::var_os("VELMORA_EXPAND") {
+            return PathBuf::from(path);
+        }
+        let repo = repo();
+        let mut sources: Vec<PathBuf> = std::fs::read_dir(repo.join("tools/velmora-expand"))
+            .expect("the tool's folder")
+            .map(|e| e.expect("folder entry").path())
+            .filter(|p| p.extension().is_some_and(|e| e == "cpp"))
+            .collect();
+        sources.sort();
+        let exe = artifacts().scratch_dir("expand-tool").unwrap_or_else(|e| panic!("{e}")).join("velmora-expand");
+        let cxx = std::env::var("CXX").ok().filter(|s| !s.trim().is_empty()).unwrap_or_else(|| "c++".to_owned());
+        let mut words = cxx.split_whitespace();
+        let out = Command::new(words.next().expect("CXX is not blank"))
+            .args(words)
+            .args(["-std=c++20", "-O1", "-I"])
+            .arg(repo.join("core"))
+            .args(&sources)
+            .arg(core_archive())
+            .arg("-o")
+            .arg(&exe)
+            .output()
+            .expect("the C++ compiler runs");
+        assert!(out.status.success(), "building velmora-expand failed:\n{}", String::from_utf8_lossy(&out.stderr));
+        exe
+    })
+}
+
+fn run(args: &[&str]) -> Output {
+    Command::new(tool()).args(args).current_dir(repo()).output().expect("velmora-expand runs")
+}
+
+fn text(bytes: &[u8]) -> String {
+    String::from_utf8_lossy(bytes).into_owned()
+}
+
+const FIXTURE: &str = "crates/velmora-e2e/fixtures/expand_all_macros.rs";
+
+#[test]
+fn expanded_file_compiles_and_its_tests_pass() {
+    // Formatted (through rustfmt, when it is on PATH) and raw.
+    for mode in [None, Some("--raw")] {
+        let out = run(&[FIXTURE].into_iter().chain(mode).collect::<Vec<_>>());
+        let expanded = text(&out.stdout);
+        assert_eq!(out.status.code(), Some(0), "{mode:?}: {}", text(&out.stderr));
+        // No invocation is left; the panic message names `select!` inside a
+        // string literal only.
+        for invocation in ["join!", "try_join!", "select! {", "select_biased!", "stream_select!", "velmora_test::test"] {
+            assert!(!expanded.contains(invocation), "{mode:?}: `{invocation}` left in:\n{expanded}");
+        }
+        assert!(expanded.contains("__velmora_crate::future::poll_fn"), "{mode:?}: no expansion in:\n{expanded}");
+        assert!(expanded.contains("macro_rules! twice"), "{mode:?}: the macro_rules definition is gone");
+
+        let scratch = artifacts().scratch_dir("expand-tool").unwrap_or_else(|e| panic!("{e}"));
+        let name = if mode.is_some() { "expanded_raw" } else { "expanded" };
+        let source = scratch.join(format!("{name}.rs"));
+        std::fs::write(&source, &expanded).expect("scratch file written");
+        let exe = scratch.join(name);
+        let compiled = artifacts().rustc_command().arg("--test").arg(&source).arg("-o").arg(&exe).output().expect("rustc runs");
+        assert!(compiled.status.success(), "{mode:?}: rustc rejected the expansion:\n{}", text(&compiled.stderr));
+        let tests = Command::new(&exe).output().expect("the expanded tests run");
+        let report = text(&tests.stdout);
+        assert!(tests.status.success(), "{mode:?}: {report}{}", text(&tests.stderr));
+        assert!(report.contains("test result: ok. 4 passed"), "{mode:?}: {report}");
+    }
+}
+
+#[test]
+fn exit_codes_and_messages() {
+    // (arguments, exit code, a line expected on standard error)
+    let cases: [(&[&str], i32, &str); 7] = [
+        (&["frob"], 2, "velmora-expand: unknown macro `frob`"),
+        (&[], 2, "velmora-expand: no file or macro given"),
+        (&["join", "--args", "x"], 2, "velmora-expand: --args is only for `test`"),
+        (&["no/such/file.rs"], 3, "velmora-expand: cannot read `no/such/file.rs`: No such file or directory"),
+        (&["join", "-e", "a b"], 1, "error: expected `,` @ 1:3"),
+        (&["test", "--args", "x", "-e", "async fn t() {}"], 1, "error: invalid argument @ 1:1 (in --args)"),
+        (&["stream_select", "-e", "a"], 1, "error: stream select macro needs at least two arguments. @ call site"),
+    ];
+    for (args, code, line) in cases {
+        let out = run(args);
+        let stderr = text(&out.stderr);
+        assert_eq!(out.status.code(), Some(code), "{args:?}: {stderr}");
+        assert!(stderr.lines().any(|l| l == line), "{args:?}: expected the line {line:?} in:\n{stderr}");
+        assert!(out.stdout.is_empty(), "{args:?}: printed {}", text(&out.stdout));
+    }
+}
+
+#[test]
+fn a_rejected_invocation_in_a_file_is_reported_at_its_token() {
+    let scratch = artifacts().scratch_dir("expand-tool").unwrap_or_else(|e| panic!("{e}"));
+    let file = scratch.join("rejected.rs");
+    std::fs::write(&file, "fn f() {\n    let _ = velmora::join!(a b);\n}\n").expect("scratch file written");
+    let out = run(&[file.to_str().expect("a UTF-8 path"), "--raw"]);
+    assert_eq!(out.status.code(), Some(1));
+    assert_eq!(text(&out.stderr), "error: expected `,` @ 2:30\n");
+    // The file is still printed, with the compile error in place.
+    assert!(text(&out.stdout).contains("::core::compile_error!"), "{}", text(&out.stdout));
+}
+
+#[test]
+fn token_listing_shows_kind_spacing_and_origin() {
+    let out = run(&["join", "-e", "fut", "--tokens"]);
+    assert_eq!(out.status.code(), Some(0), "{}", text(&out.stderr));
+    let listing = text(&out.stdout);
+    let lines: Vec<Vec<&str>> = listing.lines().map(|l| l.split_whitespace().collect()).collect();
+    // The outer block, the first `::` (joint, then alone) at the call site,
+    // and the operand with its place in the input.
+    assert_eq!(lines[0], ["Group", "{", "…", "}", "call", "site"]);
+    let first_colon = lines.iter().position(|l| l[0] == "Punct" && l[1] == ":").expect("a `:`");
+    assert_eq!(lines[first_colon], ["Punct", ":", "joint", "call", "site"]);
+    assert_eq!(lines[first_colon + 1], ["Punct", ":", "alone", "call", "site"]);
+    assert!(lines.contains(&vec!["Ident", "fut", "1:1"]), "{listing}");
+    // Tokens inside a group are indented under it.
+    assert!(listing.lines().nth(1).is_some_and(|l| l.starts_with("  Ident")), "{listing}");
+}

@@ -4,8 +4,9 @@
 //   velmora-expand MACRO [-e TEXT] [--args TEXT] [--tokens] [--raw]
 //
 // With a file (`-` for standard input), every invocation of the six macros
-// in it is replaced by its expansion and the whole file is printed (see
-// invocations.h). With a macro name (join, try_join, select, select_biased,
+// in it is replaced by its expansion and the whole file is printed from its
+// tokens (see invocations.h): doc comments stay, as `#[doc]` attributes;
+// other comments and the layout do not. With a macro name (join, try_join, select, select_biased,
 // stream_select, test, or an entry point's `*_internal` name), the macro
 // input is TEXT, or else standard input; --args gives the arguments of the
 // `test` attribute. The output goes through `rustfmt` when it is on PATH

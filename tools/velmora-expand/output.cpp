@@ -26,18 +26,16 @@ std::string_view delimiters(Delimiter d) {
 
 void list(const TokenStream& stream, const Locator& where, int depth, std::string& out) {
   for (const TokenTree& t : stream) {
-    std::string kind;
+    static constexpr std::string_view kKinds[] = {"Ident", "Punct", "Literal", "Group"};
+    const std::string_view kind = kKinds[static_cast<size_t>(t.kind())];
     std::string text;
     std::string spacing;
-    if (const Ident* id = t.ident()) {
-      kind = "Ident", text = id->text;
-    } else if (const Punct* p = t.punct()) {
-      kind = "Punct", text = std::string(1, p->ch);
+    if (const Ident* id = t.ident()) text = id->text;
+    if (const Literal* lit = t.literal()) text = lit->text;
+    if (const Group* g = t.group()) text = delimiters(g->delimiter);
+    if (const Punct* p = t.punct()) {
+      text = std::string(1, p->ch);
       spacing = p->spacing == Spacing::Joint ? "joint" : "alone";
-    } else if (const Literal* lit = t.literal()) {
-      kind = "Literal", text = lit->text;
-    } else if (const Group* g = t.group()) {
-      kind = "Group", text = std::string(delimiters(g->delimiter));
     }
     std::ostringstream line;
     line << std::string(2 * depth, ' ') << kind << std::string(8 - kind.size(), ' ') << text;

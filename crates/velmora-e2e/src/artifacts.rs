@@ -29,6 +29,9 @@ pub struct Artifacts {
     pub target_dir: PathBuf,
     /// The compiler of the toolchain that built them.
     pub rustc: PathBuf,
+    /// The output folder of velmora-macro's build script, which holds the
+    /// compiled C++ core (`libvelmora_core.a`).
+    pub macro_out_dir: PathBuf,
 }
 
 impl Artifacts {
@@ -83,12 +86,15 @@ impl Artifacts {
                 String::from_utf8_lossy(&out.stderr)
             ));
         }
-        let crates = built_crates(&String::from_utf8_lossy(&out.stdout))?;
+        let messages = String::from_utf8_lossy(&out.stdout);
+        let crates = built_crates(&messages)?;
+        let macro_out_dir = build_script_out_dir(&messages, "velmora-macro")?;
         Ok(Artifacts {
             crates,
             deps_dir,
             target_dir,
             rustc: rustc(&cargo),
+            macro_out_dir,
         })
     }
 
@@ -144,6 +150,22 @@ fn rustc(cargo: &Path) -> PathBuf {
     } else {
         PathBuf::from("rustc")
     }
+}
+
+/// The `OUT_DIR` of `package`'s build script, from cargo's JSON messages
+/// (cargo reports a build script that is fresh as well as one that ran).
+fn build_script_out_dir(messages: &str, package: &str) -> Result<PathBuf, String> {
+    for line in messages.lines().filter(|l| l.starts_with('{')) {
+        let msg = json::parse(line)?;
+        let ran = msg.get("reason").and_then(|r| r.as_str()) == Some("build-script-executed");
+        // A path package id reads `path+file:///…/crates/velmora-macro#0.1.0`.
+        let id = msg.get("package_id").and_then(|p| p.as_str()).unwrap_or_default();
+        let ours = id.contains(&format!("/{package}#")) || id.starts_with(&format!("{package} "));
+        if let Some(dir) = msg.get("out_dir").and_then(|d| d.as_str()).filter(|_| ran && ours) {
+            return Ok(PathBuf::from(dir));
+        }
+    }
+    Err(format!("cargo reported no build script of `{package}`"))
 }
 
 /// The library file of each wanted crate, from cargo's JSON messages.
@@ -238,6 +260,29 @@ mod tests {
         assert_eq!(
             built_crates(&missing).unwrap_err(),
             "cargo built no library for `velmora_test`"
+        );
+    }
+
+    #[test]
+    fn finds_the_build_script_output_of_a_package_in_either_id_form() {
+        let script = |id: &str, dir: &str| {
+            format!(r#"{{"reason":"build-script-executed","package_id":"{id}","out_dir":"{dir}"}}"#)
+        };
+        let messages = [
+            script("path+file:///r/crates/velmora-macro-extra#0.1.0", "/wrong"),
+            r#"{"reason":"compiler-artifact","package_id":"path+file:///r/crates/velmora-macro#0.1.0","out_dir":"/wrong"}"#.to_owned(),
+            script("path+file:///r/crates/velmora-macro#0.1.0", "/t/build/velmora-macro-1/out"),
+        ]
+        .join("\n");
+        assert_eq!(
+            build_script_out_dir(&messages, "velmora-macro").unwrap(),
+            PathBuf::from("/t/build/velmora-macro-1/out")
+        );
+        let old_form = script("velmora-macro 0.1.0 (path+file:///r/crates/velmora-macro)", "/old");
+        assert_eq!(build_script_out_dir(&old_form, "velmora-macro").unwrap(), PathBuf::from("/old"));
+        assert_eq!(
+            build_script_out_dir(&messages, "velmora").unwrap_err(),
+            "cargo reported no build script of `velmora`"
         );
     }
 }

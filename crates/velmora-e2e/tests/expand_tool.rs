@@ -4,14 +4,13 @@
 //!
 //! The tool is the one named by `VELMORA_EXPAND`, or else built here from
 //! its sources against the core library that velmora-macro's build script
-//! has just compiled.
+//! has compiled (`Artifacts::macro_out_dir`).
 
 use std::path::{Path, PathBuf};
 use std::process::{Command, Output};
 use std::sync::OnceLock;
 
 use velmora_e2e::artifacts::Artifacts;
-use velmora_e2e::json;
 
 fn repo() -> PathBuf {
     Path::new(env!("CARGO_MANIFEST_DIR")).join("../..").canonicalize().expect("the repository")
@@ -20,35 +19,6 @@ fn repo() -> PathBuf {
 fn artifacts() -> &'static Artifacts {
     static ARTIFACTS: OnceLock<Artifacts> = OnceLock::new();
     ARTIFACTS.get_or_init(|| Artifacts::locate().unwrap_or_else(|e| panic!("{e}")))
-}
-
-/// The core archive that velmora-macro's build script wrote, found through
-/// cargo's report of that script in the running test's profile.
-fn core_archive() -> PathBuf {
-    let a = artifacts();
-    let profile = a.deps_dir.parent().and_then(|p| p.file_name()).and_then(|n| n.to_str()).unwrap_or("debug");
-    let mut cmd = Command::new(std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into()));
-    cmd.args(["build", "--quiet", "--message-format=json", "-p", "velmora-macro"]);
-    match profile {
-        "debug" => {}
-        "release" => {
-            cmd.arg("--release");
-        }
-        other => {
-            cmd.args(["--profile", other]);
-        }
-    }
-    let out = cmd.env("CARGO_TARGET_DIR", &a.target_dir).current_dir(repo()).output().expect("cargo runs");
-    assert!(out.status.success(), "cargo build failed:\n{}", String::from_utf8_lossy(&out.stderr));
-    for line in String::from_utf8_lossy(&out.stdout).lines().filter(|l| l.starts_with('{')) {
-        let msg = json::parse(line).expect("cargo's JSON");
-        let is_macro_script = msg.get("reason").and_then(|r| r.as_str()) == Some("build-script-executed")
-            && msg.get("package_id").and_then(|p| p.as_str()).is_some_and(|p| p.contains("velmora-macro"));
-        if let Some(dir) = msg.get("out_dir").and_then(|d| d.as_str()).filter(|_| is_macro_script) {
-            return Path::new(dir).join("libvelmora_core.a");
-        }
-    }
-    panic!("cargo did not report velmora-macro's build script");
 }
 
 fn tool() -> &'static Path {
@@ -72,7 +42,7 @@ fn tool() -> &'static Path {
             .args(["-std=c++20", "-O1", "-I"])
             .arg(repo.join("core"))
             .args(&sources)
-            .arg(core_archive())
+            .arg(artifacts().macro_out_dir.join("libvelmora_core.a"))
             .arg("-o")
             .arg(&exe)
             .output()

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "host/syntax_error.h"
 #include "quote/quote.h"
@@ -59,6 +60,35 @@ TokenStream block_on_call(const FunctionItem& f) {
   return std::move(parsed).value().tokens;
 }
 
+// A declarative macro that writes the test (`$v:vis async fn $n() $body`)
+// hands its fragments over as invisible groups. At the top level of a
+// function item such a group can only hold a visibility, a type, a bound or
+// the body, so it is opened before the parse; nested ones are opened too.
+TokenStream open_invisible_groups(const TokenStream& item) {
+  TokenStream out;
+  out.reserve(item.size());
+  struct Level {
+    const TokenStream* tokens;
+    size_t next;
+  };
+  std::vector<Level> stack{{&item, 0}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.tokens->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TokenTree& tree = (*level.tokens)[level.next++];
+    const Group* g = tree.group();
+    if (g && g->delimiter == Delimiter::None) {
+      stack.push_back({&g->tokens(), 0});
+    } else {
+      out.push_back(tree);
+    }
+  }
+  return out;
+}
+
 TokenStream signature_without_async(const FunctionItem& f) {
   TokenStream out;
   out.reserve(f.signature.size());
@@ -74,7 +104,7 @@ TokenStream test(const TokenStream& arguments, const TokenStream& item) {
   if (!arguments.empty()) {
     return render(SyntaxError("invalid argument", arguments.front().span(), arguments.back().span()));
   }
-  Result<FunctionItem> parsed = parse_function_item(item);
+  Result<FunctionItem> parsed = parse_function_item(open_invisible_groups(item));
   if (!parsed.ok()) return render(parsed.error());
   FunctionItem f = std::move(parsed).value();
   if (!f.async_index) return render(SyntaxError("Only async functions are supported", f.fn_span));

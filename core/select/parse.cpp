@@ -47,10 +47,26 @@ Result<CaseKind> parse_case_head(ParseInput& in, const Select& so_far) {
   return CaseKind(FutureCase{std::move(pattern), std::move(future)});
 }
 
+// A declarative macro's `$b:block` or `$e:expr` arrives as an invisible
+// group; rustc lets one that holds a block end a match arm without a comma,
+// as it does a written block.
+bool is_block_handler(const Expression& handler) {
+  if (handler.is_block()) return true;
+  const TokenStream* tokens = &handler.tokens;
+  while (tokens->size() == 1 && tokens->front().group() &&
+         tokens->front().group()->delimiter == Delimiter::None) {
+    tokens = &tokens->front().group()->tokens();
+  }
+  if (tokens == &handler.tokens) return false;
+  ParseInput inside(*tokens);
+  Result<Expression> expr = parse_expression(inside);
+  return expr.ok() && inside.is_empty() && expr.value().is_block();
+}
+
 // A `,` is required after a handler unless the handler is a plain block or
 // the input ends with it.
 Status parse_separator(ParseInput& in, const Expression& handler) {
-  if (handler.is_block() || in.is_empty()) {
+  if (is_block_handler(handler) || in.is_empty()) {
     in.eat_punct(",");
     return success();
   }

@@ -25,67 +25,113 @@ bool peek_macro_statement(const ParseInput& in) {
   return in.peek_punct_exact("!", n) && after && after->group();
 }
 
-bool peek_let_statement(const ParseInput& in) {
+[[gnu::noinline]] bool peek_let_statement(const ParseInput& in) {
   ParseInput after_attributes = in;
   return parse_outer_attributes(after_attributes).ok() && after_attributes.peek_ident("let");
 }
 
-// #[…]* let P (: T)? (= e (else { … })?)? ;
-[[gnu::noinline]] Status parse_let_statement(ParseInput& in) {
-  VM_CHECK(parse_outer_attributes(in));
+// `#[…]* let P (: T)? =` of a `let` statement; true when the `=` of an
+// initialiser was there (and consumed).
+[[gnu::noinline]] bool parse_let_head(ParseInput& in, Result<Form>& r) {
+  if (failed(parse_outer_attributes(in), r)) return false;
   in.advance();  // `let`
-  VM_CHECK(recognise_pattern(in));
+  if (failed(recognise_pattern(in), r)) return false;
   if (peek_single_colon(in)) {
     in.advance();
-    VM_CHECK(recognise_type(in));
+    if (failed(recognise_type(in), r)) return false;
   }
-  if (in.peek_punct_exact("=")) {
-    in.advance();
-    VM_CHECK(parse_expr(in, Prec::Lowest, Context{}));
-    if (in.eat_ident("else")) VM_CHECK(parse_block_group(in));
-  }
-  return in.expect_punct(";");
+  if (!in.peek_punct_exact("=")) return false;
+  in.advance();
+  return true;
 }
 
-// An expression statement: a block-like one needs no `;`, any other one
-// needs it unless it ends the block.
-[[gnu::noinline]] Status parse_expression_statement(ParseInput& in) {
-  VM_TRY(Form form, parse_expr(in, Prec::Lowest, Context{false, false, Boundary::Statement}));
-  if (in.eat_punct(";") || in.is_empty() || ends_early(form, Boundary::Statement)) {
-    return success();
+// After the pattern or the initialiser: `else { … }` (only after an
+// initialiser) and the `;`. The `else` block is the one way into a block
+// that passes no other guard.
+[[gnu::noinline]] void parse_let_end(ParseInput& in, bool initialised, Result<Form>& r) {
+  if (initialised && in.eat_ident("else")) {
+    DepthGuard guard(in);
+    if (!guard) return set_error(r, in, "expression is nested too deeply");
+    parse_block_as(in, Form::Block, r);
+    if (!r.ok()) return;
   }
-  return in.error("expected `;`");
+  if (!in.eat_punct(";")) set_error(r, in, "expected `;`");
 }
 
-// The frames of this rule are on the path of every nested block, so it only
-// dispatches.
-Status parse_statement(ParseInput& in) {
-  DepthGuard guard(in);
-  if (!guard) return nested_too_deeply(in);
-  if (in.eat_punct(";")) return success();
-  if (peek_let_statement(in)) return parse_let_statement(in);
-  if (!peek_macro_statement(in) && peek_item(in)) return parse_item(in);
-  return parse_expression_statement(in);
+// #[…]* let P (: T)? (= e (else { … })?)? ;
+[[gnu::noinline]] void parse_let_statement(ParseInput& in, Result<Form>& r) {
+  const bool initialised = parse_let_head(in, r);
+  if (initialised) parse_expr_into(in, Prec::Lowest, Context{}, r);
+  if (r.ok()) parse_let_end(in, initialised, r);
 }
 
-}  // namespace
+constexpr Context kStatement{/*no_struct=*/false, /*allow_let=*/false, Boundary::Statement};
 
-Status parse_statements(ParseInput& in, BlockContents* out) {
-  DepthGuard guard(in);
-  if (!guard) return nested_too_deeply(in);
+// An item, or a lone `;`: a statement that is no expression and no `let`.
+[[gnu::noinline]] bool peeks_other_statement(const ParseInput& in) {
+  return in.peek_punct(";") || (!peek_macro_statement(in) && peek_item(in));
+}
+
+[[gnu::noinline]] void parse_other_statement(ParseInput& in, Result<Form>& r) {
+  if (in.eat_punct(";")) return;
+  failed(parse_item(in), r);
+}
+
+[[gnu::noinline]] void record(TokenStream& into, const TokenTree* mark, const ParseInput& in) {
+  append(into, in.since(mark));
+}
+
+[[gnu::noinline]] void record(std::vector<TokenStream>& into, const TokenTree* mark,
+                              const ParseInput& in) {
+  into.push_back(in.since(mark));
+}
+
+[[gnu::noinline]] void skip_inner_attributes(ParseInput& in, BlockContents* out) {
   while (peek_inner_attribute(in)) {
     const TokenTree* mark = in.position();
     in.advance();
     in.advance();
     in.advance();
-    if (out) append(out->inner_attributes, in.since(mark));
+    if (out) record(out->inner_attributes, mark, in);
   }
+}
+
+}  // namespace
+
+// Every nested block passes through here, so the frame keeps only the
+// cursor's mark. An expression statement that is block-like needs no `;`;
+// any other one needs it unless it ends the block.
+void parse_statements(ParseInput& in, Form form, BlockContents* out, Result<Form>& r) {
+  skip_inner_attributes(in, out);
   while (!in.is_empty()) {
     const TokenTree* mark = in.position();
-    VM_CHECK(parse_statement(in));
-    if (out) out->statements.push_back(in.since(mark));
+    if (peek_let_statement(in)) {
+      parse_let_statement(in, r);
+    } else if (peeks_other_statement(in)) {
+      parse_other_statement(in, r);
+    } else {
+      parse_expr_into(in, Prec::Lowest, kStatement, r);
+      if (r.ok() && !in.eat_punct(";") && !in.is_empty() && !ends_early(*r, Boundary::Statement)) {
+        set_error(r, in, "expected `;`");
+      }
+    }
+    if (!r.ok()) return;
+    if (out) record(out->statements, mark, in);
   }
-  return success();
+  r = form;
+}
+
+void parse_block_as(ParseInput& in, Form form, Result<Form>& r) {
+  if (!in.peek_group(Delimiter::Brace)) return set_error(r, in, "expected `{`");
+  ParseInput inside = in.enter_group();
+  in.advance();
+  parse_statements(inside, form, nullptr, r);
+}
+
+Status parse_block_group(ParseInput& in) {
+  Result<Form> r = Form::Block;
+  parse_block_as(in, Form::Block, r);
+  return unit_of(std::move(r));
 }
 
 }  // namespace velmora::expr
@@ -94,7 +140,9 @@ namespace velmora {
 
 Result<BlockContents> parse_block_contents(ParseInput& inside) {
   BlockContents contents;
-  VM_CHECK(expr::parse_statements(inside, &contents));
+  Result<expr::Form> r = expr::Form::Block;
+  expr::parse_statements(inside, expr::Form::Block, &contents, r);
+  if (!r.ok()) return std::move(r).error();
   return contents;
 }
 

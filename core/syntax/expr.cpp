@@ -95,23 +95,13 @@ void skip(ParseInput& in, size_t n) {
 }
 
 // After `..` or `..=`: the end, when one can start here.
-[[gnu::noinline]] Status parse_range_end(ParseInput& in, bool inclusive, Context ctx) {
+[[gnu::noinline]] void parse_range_end(ParseInput& in, bool inclusive, Context ctx, Result<Form>& r) {
   if (starts_expression(in, ctx)) {
-    VM_CHECK(parse_expr(in, next_level(Prec::Range), ctx.operand()));
-    return success();
+    parse_expr_into(in, next_level(Prec::Range), ctx.operand(), r);
+  } else if (inclusive) {
+    set_error(r, in, "inclusive range with no end");
   }
-  if (inclusive) return in.error("inclusive range with no end");
-  return success();
-}
-
-// A comma-separated list of expressions to the end of a group.
-[[gnu::noinline]] Status parse_expr_list(ParseInput inside) {
-  while (!inside.is_empty()) {
-    VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
-    if (inside.is_empty()) break;
-    VM_CHECK(inside.expect_punct(","));
-  }
-  return success();
+  if (r.ok()) r = Form::Other;
 }
 
 // `x.0`, or `x.0.1`, which the lexer hands over as the literal `0.1`.
@@ -178,28 +168,38 @@ void skip_reference(ParseInput& in) {
 
 bool peek_dot(const ParseInput& in) { return in.peek_punct(".") && !in.peek_punct(".."); }
 
-// `f(a, b)` and `x[i]`: the group at the cursor.
-[[gnu::noinline]] Status parse_call_or_index(ParseInput& in) {
-  DepthGuard guard(in);
-  if (!guard) return nested_too_deeply(in);
+// A call `f(a, b)` or an index `x[i]` at the cursor.
+[[gnu::noinline]] void parse_call_or_index_into(ParseInput& in, Result<Form>& r) {
   ParseInput inside = in.enter_group();
   const bool call = in.peek_group(Delimiter::Parenthesis);
   in.advance();
-  if (call) return parse_expr_list(inside);
-  VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
-  if (!inside.is_empty()) return inside.error("unexpected token");
-  return success();
+  if (!call) {
+    parse_expr_into(inside, Prec::Lowest, Context{}, r);
+    if (r.ok() && !inside.is_empty()) set_error(r, inside, "unexpected token");
+    return;
+  }
+  while (!inside.is_empty()) {
+    parse_expr_into(inside, Prec::Lowest, Context{}, r);
+    if (!r.ok() || inside.is_empty()) return;
+    if (!inside.eat_punct(",")) return set_error(r, inside, "expected `,`");
+  }
 }
 
-// Prefix operators, an atom and its postfix chain. The prefixes are
-// iterated, not recursed. This function and `parse_expr` are the frames of
-// every level of nesting, so their work is done in out-of-line helpers and
-// they keep only one result alive.
-Result<Form> parse_operand(ParseInput& in, Context ctx) {
+[[gnu::noinline]] void parse_member_into(ParseInput& in, Result<Form>& r) {
+  failed(parse_member(in), r);
+}
+
+[[gnu::noinline]] void parse_cast_type_into(ParseInput& in, Result<Form>& r) {
+  failed(parse_cast_type(in), r);
+}
+
+// Outer attributes and prefix operators; true when an operator was among
+// them. An attribute's error goes to `r`.
+[[gnu::noinline]] bool skip_prefixes(ParseInput& in, Result<Form>& r) {
   bool prefixed = false;
   for (;;) {
     if (peek_outer_attribute(in)) {
-      VM_CHECK(parse_outer_attributes(in));
+      if (failed(parse_outer_attributes(in), r)) return prefixed;
     } else if ((in.peek_punct("-") && !in.peek_punct("->")) || in.peek_punct("*") ||
                (in.peek_punct("!") && !in.peek_punct("!="))) {
       in.advance();
@@ -208,40 +208,77 @@ Result<Form> parse_operand(ParseInput& in, Context ctx) {
       skip_reference(in);
       prefixed = true;
     } else {
-      break;
+      return prefixed;
     }
   }
-  Form form;
-  {
-    Result<Form> atom = in.peek() && in.peek()->group() ? parse_group_atom(in)
-                        : peeks_control(in)             ? parse_control(in, ctx)
-                                                        : parse_atom(in, ctx);
-    if (!atom.ok()) return std::move(atom).error();
-    form = *atom;
-  }
+}
+
+bool peeks_prefix(const ParseInput& in) {
+  const TokenTree* t = in.peek();
+  const Punct* p = t ? t->punct() : nullptr;
+  return p && (p->ch == '#' || p->ch == '-' || p->ch == '*' || p->ch == '!' || p->ch == '&');
+}
+
+bool peeks_postfix(const ParseInput& in) {
+  return in.peek_punct("?") || peek_dot(in) || in.peek_group(Delimiter::Parenthesis) ||
+         in.peek_group(Delimiter::Bracket);
+}
+
+// The postfix chain after an operand of form `*r`: `?`, `.field`, `.m()`,
+// `.await`, calls and indexing.
+[[gnu::noinline]] void parse_postfix(ParseInput& in, Context ctx, Result<Form>& r) {
+  Form form = *r;
   for (;;) {
     if (in.peek_punct("?")) {
       in.advance();
     } else if (peek_dot(in)) {
       in.advance();
-      VM_CHECK(parse_member(in));
+      parse_member_into(in, r);
     } else if (ends_early(form, ctx.boundary)) {
       break;
     } else if (in.peek_group(Delimiter::Parenthesis) || in.peek_group(Delimiter::Bracket)) {
-      VM_CHECK(parse_call_or_index(in));
+      parse_call_or_index_into(in, r);
     } else {
       break;
     }
+    if (!r.ok()) return;
     form = Form::Other;
   }
-  return prefixed ? Form::Other : form;
+  r = form;
+}
+
+// The climbing loop, after an operand of form `*r`. Left-associative
+// operators loop at the caller's level and parse their right operand one
+// level up; assignments do the same, which accepts exactly what right
+// association accepts, without recursing once per `=` of a long chain.
+[[gnu::noinline]] void parse_binary(ParseInput& in, Prec min, Context ctx, Result<Form>& r) {
+  bool after_comparison = false;
+  while (const BinaryOp* op = peek_binary_op(in)) {
+    if (op->prec < min) break;
+    if (op->prec == Prec::Compare && after_comparison) {
+      r = chained_comparison(in);
+      return;
+    }
+    after_comparison = op->prec == Prec::Compare;
+    skip(in, op->text == "as" ? 1 : op->text.size());
+    r = Form::Other;
+    if (op->prec == Prec::Range) {
+      parse_range_end(in, op->text == "..=", ctx, r);
+      return;  // `a..b..c` is not one range
+    }
+    if (op->prec == Prec::Cast) {
+      parse_cast_type_into(in, r);
+    } else {
+      Context rhs = ctx.operand();
+      rhs.allow_let = ctx.allow_let && (op->prec == Prec::And || op->prec == Prec::Or);
+      parse_expr_into(in, next_level(op->prec), rhs, r);
+    }
+    if (!r.ok()) return;
+    r = Form::Other;
+  }
 }
 
 }  // namespace
-
-SyntaxError nested_too_deeply(const ParseInput& in) {
-  return in.error("expression is nested too deeply");
-}
 
 bool ends_early(Form form, Boundary boundary) {
   switch (boundary) {
@@ -271,51 +308,57 @@ ExprKind kind_of(Form form) {
   return ExprKind::Other;
 }
 
-Result<Form> parse_prefix_range(ParseInput& in, Context ctx) {
+void parse_prefix_range(ParseInput& in, Context ctx, Result<Form>& r) {
   bool inclusive = in.peek_punct("..=");
   skip(in, inclusive ? 3 : 2);
-  VM_CHECK(parse_range_end(in, inclusive, ctx));
-  return Form::Other;
+  parse_range_end(in, inclusive, ctx, r);
 }
 
-// The climbing loop. Left-associative operators loop at the caller's level
-// and parse their right operand one level up; assignments do the same, which
-// accepts exactly what right association accepts, without recursing once per
-// `=` of a long chain.
-Result<Form> parse_expr(ParseInput& in, Prec min, Context ctx) {
+void set_error(Result<Form>& r, const ParseInput& at, std::string_view message) {
+  r = at.error(message);
+}
+
+bool failed(Status&& s, Result<Form>& r) {
+  if (s.ok()) return false;
+  r = std::move(s).error();
+  return true;
+}
+
+Status unit_of(Result<Form>&& r) {
+  if (!r.ok()) return std::move(r).error();
+  return success();
+}
+
+void parse_expr_into(ParseInput& in, Prec min, Context ctx, Result<Form>& r) {
   DepthGuard guard(in);
-  if (!guard) return nested_too_deeply(in);
+  if (!guard) return set_error(r, in, "expression is nested too deeply");
   if (in.peek_punct("..") && !in.peek_punct("...")) {
     // Like rustc, a range without a start is not an operand of anything after it.
-    return parse_prefix_range(in, ctx);
+    parse_prefix_range(in, ctx, r);
+    return;
   }
-  Form form;
-  {
-    Result<Form> operand = parse_operand(in, ctx);
-    if (!operand.ok()) return std::move(operand).error();
-    form = *operand;
+  const bool prefixed = peeks_prefix(in) && skip_prefixes(in, r);
+  if (!r.ok()) return;
+  if (in.peek() && in.peek()->group()) {
+    parse_group_atom(in, r);
+  } else if (peeks_control(in)) {
+    parse_control(in, ctx, r);
+  } else {
+    parse_atom(in, ctx, r);
   }
-  if (ends_early(form, ctx.boundary)) return form;
-  bool after_comparison = false;
-  while (const BinaryOp* op = peek_binary_op(in)) {
-    if (op->prec < min) break;
-    if (op->prec == Prec::Compare && after_comparison) return chained_comparison(in);
-    after_comparison = op->prec == Prec::Compare;
-    skip(in, op->text == "as" ? 1 : op->text.size());
-    form = Form::Other;
-    if (op->prec == Prec::Range) {
-      VM_CHECK(parse_range_end(in, op->text == "..=", ctx));
-      break;  // `a..b..c` is not one range
-    }
-    if (op->prec == Prec::Cast) {
-      VM_CHECK(parse_cast_type(in));
-      continue;
-    }
-    Context rhs = ctx.operand();
-    rhs.allow_let = ctx.allow_let && (op->prec == Prec::And || op->prec == Prec::Or);
-    VM_CHECK(parse_expr(in, next_level(op->prec), rhs));
+  if (!r.ok()) return;
+  if (peeks_postfix(in)) {
+    parse_postfix(in, ctx, r);
+    if (!r.ok()) return;
   }
-  return form;
+  if (prefixed) r = Form::Other;
+  if (!ends_early(*r, ctx.boundary) && peek_binary_op(in)) parse_binary(in, min, ctx, r);
+}
+
+Result<Form> parse_expr(ParseInput& in, Prec min, Context ctx) {
+  Result<Form> r = Form::Other;
+  parse_expr_into(in, min, ctx, r);
+  return r;
 }
 
 }  // namespace velmora::expr

@@ -14,63 +14,79 @@ void skip(ParseInput& in, size_t n) {
   for (size_t i = 0; i < n; ++i) in.advance();
 }
 
-// The elements of `(a, b, …)` or `[a, b, …]` after the first.
-Status parse_rest_of_list(ParseInput& inside) {
-  while (!inside.is_empty()) {
-    VM_CHECK(inside.expect_punct(","));
-    if (inside.is_empty()) break;
-    VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
-  }
-  return success();
+// One field of `Path { a, b: 1, 0: x }`, with its attributes, up to the
+// `:` of its value (or the end of a shorthand field); false at `..base`.
+[[gnu::noinline]] Result<bool> parse_field_name(ParseInput& inside) {
+  Status attributes = parse_outer_attributes(inside);
+  if (!attributes.ok()) return std::move(attributes).error();
+  if (inside.peek_punct("..")) return false;
+  const TokenTree* member = inside.peek();
+  const Literal* index = member ? member->literal() : nullptr;
+  bool named = is_plain_ident(member);
+  bool numbered = index && std::all_of(index->text.begin(), index->text.end(),
+                                       [](char c) { return c >= '0' && c <= '9'; });
+  if (!named && !numbered) return inside.error("expected identifier or integer");
+  inside.advance();
+  if (peek_single_colon(inside)) return true;
+  if (numbered) return inside.error("expected `:`");
+  return true;
+}
+
+[[gnu::noinline]] void parse_field_name_into(ParseInput& inside, Result<bool>& field) {
+  field = parse_field_name(inside);
+}
+
+[[gnu::noinline]] void after_field(ParseInput& inside, Result<Form>& r) {
+  if (!inside.is_empty()) failed(inside.expect_punct(","), r);
 }
 
 // The braces of `Path { a, b: 1, 0: x, ..base }`.
-[[gnu::noinline]] Status parse_struct_fields(ParseInput& in) {
-  DepthGuard guard(in);
-  if (!guard) return nested_too_deeply(in);
+[[gnu::noinline]] void parse_struct_fields(ParseInput& in, Result<Form>& r) {
   ParseInput inside = in.enter_group();
   in.advance();
   while (!inside.is_empty()) {
-    VM_CHECK(parse_outer_attributes(inside));
-    if (inside.eat_punct("..")) {
-      if (!inside.is_empty()) VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
-      if (!inside.is_empty()) return inside.error("unexpected token");
+    Result<bool> field = true;
+    parse_field_name_into(inside, field);
+    if (!field.ok()) {
+      r = std::move(field).error();
+      return;
+    }
+    if (!*field) {
+      inside.advance();
+      inside.advance();
+      if (!inside.is_empty()) parse_expr_into(inside, Prec::Lowest, Context{}, r);
+      if (r.ok() && !inside.is_empty()) set_error(r, inside, "unexpected token");
       break;
     }
-    const TokenTree* member = inside.peek();
-    const Literal* index = member ? member->literal() : nullptr;
-    bool named = is_plain_ident(member);
-    bool numbered = index && std::all_of(index->text.begin(), index->text.end(),
-                                         [](char c) { return c >= '0' && c <= '9'; });
-    if (!named && !numbered) return inside.error("expected identifier or integer");
-    inside.advance();
     if (peek_single_colon(inside)) {
       inside.advance();
-      VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
-    } else if (numbered) {
-      return inside.error("expected `:`");
+      parse_expr_into(inside, Prec::Lowest, Context{}, r);
     }
-    if (inside.is_empty()) break;
-    VM_CHECK(inside.expect_punct(","));
+    if (r.ok()) after_field(inside, r);
+    if (!r.ok()) return;
   }
-  return success();
+  if (r.ok()) r = Form::Other;
+}
+
+[[gnu::noinline]] void parse_path_into(ParseInput& in, Result<Form>& r) {
+  failed(parse_path(in, PathStyle::Expression), r);
 }
 
 // A path, then perhaps `!` and a group (a macro invocation) or, where struct
 // literals are allowed, the braces of one.
-[[gnu::noinline]] Result<Form> parse_path_based(ParseInput& in, Context ctx) {
-  VM_CHECK(parse_path(in, PathStyle::Expression));
+[[gnu::noinline]] void parse_path_based(ParseInput& in, Context ctx, Result<Form>& r) {
+  parse_path_into(in, r);
+  if (!r.ok()) return;
   if (in.peek_punct_exact("!") && in.peek(1) && in.peek(1)->group()) {
     in.advance();
     bool braces = in.peek_group(Delimiter::Brace);
     in.advance();
-    return braces ? Form::BraceMacro : Form::Other;
+    r = braces ? Form::BraceMacro : Form::Other;
+  } else if (!ctx.no_struct && in.peek_group(Delimiter::Brace)) {
+    parse_struct_fields(in, r);
+  } else {
+    r = Form::Path;
   }
-  if (!ctx.no_struct && in.peek_group(Delimiter::Brace)) {
-    VM_CHECK(parse_struct_fields(in));
-    return Form::Other;
-  }
-  return Form::Path;
 }
 
 bool peek_closure(const ParseInput& in) {
@@ -80,6 +96,21 @@ bool peek_closure(const ParseInput& in) {
   if (in.peek_ident("async", n)) ++n;
   if (in.peek_ident("move", n)) ++n;
   return n > 0 && in.peek_punct("|", n);
+}
+
+// After the first element of `(a, b, …)`, `[a, b, …]` or `[x; n]`.
+[[gnu::noinline]] void parse_group_rest(ParseInput& inside, Delimiter delimiter, Result<Form>& r) {
+  if (delimiter == Delimiter::None) {
+    set_error(r, inside, "unexpected token");
+  } else if (delimiter == Delimiter::Bracket && inside.eat_punct(";")) {
+    parse_expr_into(inside, Prec::Lowest, Context{}, r);
+    if (r.ok() && !inside.is_empty()) set_error(r, inside, "unexpected token");
+  } else {
+    while (r.ok() && !inside.is_empty()) {
+      if (!inside.eat_punct(",")) return set_error(r, inside, "expected `,`");
+      if (!inside.is_empty()) parse_expr_into(inside, Prec::Lowest, Context{}, r);
+    }
+  }
 }
 
 }  // namespace
@@ -105,58 +136,51 @@ bool starts_expression(const ParseInput& in, Context ctx) {
   return c == '!' || c == '-' || c == '*' || c == '&' || c == '|' || c == '<' || c == '#';
 }
 
+
 // `( )`, `(e)`, `(a, b,)`, `[ ]`, `[a, b]`, `[x; n]`, `{ … }`, and an
 // invisible group holding one expression (a declarative macro's `$e`).
-Result<Form> parse_group_atom(ParseInput& in) {
+void parse_group_atom(ParseInput& in, Result<Form>& r) {
   const Delimiter delimiter = in.peek()->group()->delimiter;
-  if (delimiter == Delimiter::Brace) {
-    VM_CHECK(parse_block_group(in));
-    return Form::Block;
-  }
   ParseInput inside = in.enter_group();
   in.advance();
-  if (inside.is_empty() && delimiter != Delimiter::None) return Form::Other;
-  {
-    Result<Form> first = parse_expr(inside, Prec::Lowest, Context{});
-    if (!first.ok()) return std::move(first).error();
+  if (delimiter == Delimiter::Brace) {
+    parse_statements(inside, Form::Block, nullptr, r);
+    return;
   }
-  if (inside.is_empty()) return Form::Other;
-  if (delimiter == Delimiter::None) return inside.error("unexpected token");
-  if (delimiter == Delimiter::Bracket && inside.eat_punct(";")) {
-    VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
-    if (!inside.is_empty()) return inside.error("unexpected token");
-    return Form::Other;
+  if (!inside.is_empty() || delimiter == Delimiter::None) {
+    parse_expr_into(inside, Prec::Lowest, Context{}, r);
+    if (r.ok() && !inside.is_empty()) parse_group_rest(inside, delimiter, r);
   }
-  VM_CHECK(parse_rest_of_list(inside));
-  return Form::Other;
+  if (r.ok()) r = Form::Other;
 }
 
-Result<Form> parse_atom(ParseInput& in, Context ctx) {
+void parse_atom(ParseInput& in, Context ctx, Result<Form>& r) {
   const TokenTree* t = in.peek();
-  if (!t) return in.error("expected an expression");
+  if (!t) return set_error(r, in, "expected an expression");
   if (t->literal()) {
     in.advance();
-    return Form::Other;
+    r = Form::Other;
+    return;
   }
   if (peek_closure(in) || (in.peek_ident("for") && in.peek_punct("<", 1))) {
-    return parse_closure(in, ctx);
+    return parse_closure(in, ctx, r);
   }
-  if (in.peek_punct("..") && !in.peek_punct("...")) return parse_prefix_range(in, ctx);
+  if (in.peek_punct("..") && !in.peek_punct("...")) return parse_prefix_range(in, ctx, r);
   if (const Ident* id = t->ident()) {
     if (id->text == "true" || id->text == "false" || id->text == "_") {
       in.advance();
-      return Form::Other;
+      r = Form::Other;
+      return;
     }
   }
-  if (peek_path_start(in)) return parse_path_based(in, ctx);
-  return in.error("expected an expression");
+  if (peek_path_start(in)) return parse_path_based(in, ctx, r);
+  set_error(r, in, "expected an expression");
 }
 
-// [for<'a, …>] [static] [async] [move] |params| body
-//                                      |params| -> Type { … }
-Result<Form> parse_closure(ParseInput& in, Context ctx) {
-  DepthGuard guard(in);
-  if (!guard) return nested_too_deeply(in);
+// The closure up to its body: binder, keywords, parameters; true when a
+// return type (and so a block body) follows.
+namespace {
+[[gnu::noinline]] Result<bool> parse_closure_head(ParseInput& in) {
   if (in.peek_ident("for")) VM_CHECK(parse_for_lifetimes(in));
   in.eat_ident("static");
   in.eat_ident("async");
@@ -175,14 +199,33 @@ Result<Form> parse_closure(ParseInput& in, Context ctx) {
       if (!in.peek_punct("|")) VM_CHECK(in.expect_punct(","));
     }
   }
-  if (in.peek_punct("->")) {
-    skip(in, 2);
-    VM_CHECK(recognise_type(in));
-    VM_CHECK(parse_block_group(in));
-    return Form::Other;
+  if (!in.peek_punct("->")) return false;
+  skip(in, 2);
+  VM_CHECK(recognise_type(in));
+  if (!in.peek_group(Delimiter::Brace)) return in.error("expected `{`");
+  return true;
+}
+
+[[gnu::noinline]] void parse_closure_head_into(ParseInput& in, Result<bool>& head) {
+  head = parse_closure_head(in);
+}
+}  // namespace
+
+// [for<'a, …>] [static] [async] [move] |params| body
+//                                      |params| -> Type { … }
+void parse_closure(ParseInput& in, Context ctx, Result<Form>& r) {
+  Result<bool> head = false;
+  parse_closure_head_into(in, head);
+  if (!head.ok()) {
+    r = std::move(head).error();
+    return;
   }
-  VM_CHECK(parse_expr(in, Prec::Lowest, ctx.operand()));
-  return Form::Other;
+  if (*head) {
+    parse_block_as(in, Form::Other, r);
+  } else {
+    parse_expr_into(in, Prec::Lowest, ctx.operand(), r);
+  }
+  if (r.ok()) r = Form::Other;
 }
 
 }  // namespace velmora::expr

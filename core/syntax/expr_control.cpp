@@ -4,6 +4,9 @@
 //
 //     'outer: while let Some(x) = it.next() { … }
 //     ^ label  ^ head: no struct literal, `let` allowed  ^ body
+//
+// These rules lie on the path of every nesting through them, so they keep
+// no result of their own while a nested expression is parsed.
 #include "syntax/expr_internal.h"
 #include "syntax/path.h"
 
@@ -12,68 +15,111 @@ namespace {
 
 constexpr Context kHead{/*no_struct=*/true, /*allow_let=*/false, Boundary::None};
 constexpr Context kCondition{/*no_struct=*/true, /*allow_let=*/true, Boundary::None};
+constexpr Context kGuard{/*no_struct=*/false, /*allow_let=*/true, Boundary::None};
+constexpr Context kArmBody{/*no_struct=*/false, /*allow_let=*/false, Boundary::Arm};
 
-Status parse_head(ParseInput& in, Context ctx) {
-  VM_CHECK(parse_expr(in, Prec::Lowest, ctx));
-  return success();
+void parse_head(ParseInput& in, Context ctx, Result<Form>& r) {
+  parse_expr_into(in, Prec::Lowest, ctx, r);
 }
 
-// if c { … } else if let P = e { … } else { … }; an `else if` chain is a loop.
-[[gnu::noinline]] Status parse_if(ParseInput& in) {
-  do {
+// if c { … } else if let P = e { … } else { … }; an `else if` chain is a
+// loop, and its last block is parsed after this frame's work is done.
+[[gnu::noinline]] void parse_if(ParseInput& in, Result<Form>& r) {
+  for (;;) {
     in.advance();  // `if`
-    VM_CHECK(parse_head(in, kCondition));
-    VM_CHECK(parse_block_group(in));
-    if (!in.eat_ident("else")) return success();
-  } while (in.peek_ident("if"));
-  return parse_block_group(in);
+    parse_head(in, kCondition, r);
+    if (!r.ok()) return;
+    if (!in.peek_ident("else", 1)) break;
+    parse_block_as(in, Form::Block, r);
+    if (!r.ok()) return;
+    in.advance();  // `else`
+    if (!in.peek_ident("if")) break;
+  }
+  parse_block_as(in, Form::BlockLike, r);
+}
+
+[[gnu::noinline]] Status parse_arm_pattern(ParseInput& arms) {
+  VM_CHECK(parse_outer_attributes(arms));
+  return recognise_pattern(arms);
+}
+
+// `#[…]* P (if guard)? =>` of one arm.
+[[gnu::noinline]] void parse_arm_head(ParseInput& arms, Result<Form>& r) {
+  if (failed(parse_arm_pattern(arms), r)) return;
+  if (arms.eat_ident("if")) {
+    parse_expr_into(arms, Prec::Lowest, kGuard, r);
+    if (!r.ok()) return;
+  }
+  if (!arms.eat_punct("=>")) set_error(r, arms, "expected `=>`");
+}
+
+[[gnu::noinline]] void skip_inner_attributes(ParseInput& in) {
+  while (peek_inner_attribute(in)) {
+    in.advance();
+    in.advance();
+    in.advance();
+  }
 }
 
 // match e { #![…] #[…] P if guard => body, … }
-[[gnu::noinline]] Status parse_match(ParseInput& in) {
+[[gnu::noinline]] void parse_match(ParseInput& in, Result<Form>& r) {
   in.advance();  // `match`
-  VM_CHECK(parse_head(in, kHead));
-  if (!in.peek_group(Delimiter::Brace)) return in.error("expected `{`");
+  parse_head(in, kHead, r);
+  if (!r.ok()) return;
+  if (!in.peek_group(Delimiter::Brace)) return set_error(r, in, "expected `{`");
   ParseInput arms = in.enter_group();
   in.advance();
-  while (peek_inner_attribute(arms)) {
-    arms.advance();
-    arms.advance();
-    arms.advance();
-  }
+  skip_inner_attributes(arms);
   while (!arms.is_empty()) {
-    VM_CHECK(parse_outer_attributes(arms));
-    VM_CHECK(recognise_pattern(arms));
-    if (arms.eat_ident("if")) VM_CHECK(parse_head(arms, Context{false, true, Boundary::None}));
-    VM_CHECK(arms.expect_punct("=>"));
-    VM_TRY(Form body, parse_expr(arms, Prec::Lowest, Context{false, false, Boundary::Arm}));
+    parse_arm_head(arms, r);
+    if (!r.ok()) return;
+    parse_expr_into(arms, Prec::Lowest, kArmBody, r);
+    if (!r.ok()) return;
     if (arms.peek_punct_exact(",")) {
       arms.advance();
-    } else if (!ends_early(body, Boundary::Arm) && !arms.is_empty()) {
-      return arms.error("expected `,`");
+    } else if (!ends_early(*r, Boundary::Arm) && !arms.is_empty()) {
+      return set_error(r, arms, "expected `,`");
     }
   }
+  r = Form::BlockLike;
+}
+
+// while c { … }
+[[gnu::noinline]] void parse_while(ParseInput& in, Result<Form>& r) {
+  in.advance();  // `while`
+  parse_head(in, kCondition, r);
+  if (r.ok()) parse_block_as(in, Form::BlockLike, r);
+}
+
+[[gnu::noinline]] Status parse_for_pattern(ParseInput& in) {
+  VM_CHECK(recognise_pattern(in));
+  if (!in.eat_ident("in")) return in.error("expected `in`");
   return success();
 }
 
-// for P in e { … }, or a closure with a binder: for<'a> |x: &'a u8| …
-[[gnu::noinline]] Status parse_for(ParseInput& in) {
+// for P in e { … }
+[[gnu::noinline]] void parse_for(ParseInput& in, Result<Form>& r) {
   in.advance();  // `for`
-  VM_CHECK(recognise_pattern(in));
-  if (!in.eat_ident("in")) return in.error("expected `in`");
-  VM_CHECK(parse_head(in, kHead));
-  return parse_block_group(in);
+  if (failed(parse_for_pattern(in), r)) return;
+  parse_head(in, kHead, r);
+  if (r.ok()) parse_block_as(in, Form::BlockLike, r);
+}
+
+// `let P =`, inside a condition, up to its scrutinee.
+[[gnu::noinline]] void parse_let_head(ParseInput& in, Context ctx, Result<Form>& r) {
+  if (!ctx.allow_let) return set_error(r, in, "expected expression, found `let` statement");
+  in.advance();  // `let`
+  if (failed(recognise_pattern(in), r)) return;
+  if (!in.peek_punct_exact("=")) return set_error(r, in, "expected `=`");
+  in.advance();
 }
 
 // let P = e, inside a condition. The scrutinee binds tighter than `&&`, so
 // `let A = b && c` chains `c` onto the condition.
-[[gnu::noinline]] Status parse_let(ParseInput& in, Context ctx) {
-  in.advance();  // `let`
-  VM_CHECK(recognise_pattern(in));
-  if (!in.peek_punct_exact("=")) return in.error("expected `=`");
-  in.advance();
-  VM_CHECK(parse_expr(in, Prec::Compare, ctx.operand()));
-  return success();
+void parse_let(ParseInput& in, Context ctx, Result<Form>& r) {
+  parse_let_head(in, ctx, r);
+  if (r.ok()) parse_expr_into(in, Prec::Compare, ctx.operand(), r);
+  if (r.ok()) r = Form::Other;
 }
 
 bool eat_label(ParseInput& in) {
@@ -85,29 +131,27 @@ bool eat_label(ParseInput& in) {
 
 // `return e`, `break 'a e`, `continue 'a`: an operand, when one follows,
 // takes the rest of the expression.
-[[gnu::noinline]] Status parse_jump(ParseInput& in, Context ctx) {
+void parse_jump(ParseInput& in, Context ctx, Result<Form>& r) {
   bool is_continue = in.peek_ident("continue");
   bool is_break = in.peek_ident("break");
   in.advance();
   if (is_break || is_continue) eat_label(in);
-  if (is_continue || !starts_expression(in, ctx)) return success();
-  VM_CHECK(parse_expr(in, Prec::Lowest, ctx.operand()));
-  return success();
+  if (!is_continue && starts_expression(in, ctx)) {
+    parse_expr_into(in, Prec::Lowest, ctx.operand(), r);
+  }
+  if (r.ok()) r = Form::Other;
 }
 
-[[gnu::noinline]] Result<Form> parse_labelled(ParseInput& in) {
+[[gnu::noinline]] void parse_labelled(ParseInput& in, Result<Form>& r) {
   eat_label(in);
-  if (!peek_single_colon(in)) return in.error("expected `:`");
+  if (!peek_single_colon(in)) return set_error(r, in, "expected `:`");
   in.advance();
-  if (in.peek_group(Delimiter::Brace)) {
-    VM_CHECK(parse_block_group(in));
-    return Form::Block;
-  }
+  if (in.peek_group(Delimiter::Brace)) return parse_block_as(in, Form::Block, r);
   if (in.peek_ident("loop") || in.peek_ident("while") ||
       (in.peek_ident("for") && !in.peek_punct("<", 1))) {
-    return parse_control(in, Context{});
+    return parse_control(in, Context{}, r);
   }
-  return in.error("expected `while`, `for`, `loop` or `{` after a label");
+  set_error(r, in, "expected `while`, `for`, `loop` or `{` after a label");
 }
 
 }  // namespace
@@ -126,45 +170,21 @@ bool peeks_control(const ParseInput& in) {
          w == "const" || w == "let" || w == "return" || w == "break" || w == "continue";
 }
 
-Result<Form> parse_control(ParseInput& in, Context ctx) {
-  DepthGuard guard(in);
-  if (!guard) return nested_too_deeply(in);
-  if (peek_lifetime(in)) return parse_labelled(in);
+void parse_control(ParseInput& in, Context ctx, Result<Form>& r) {
+  if (peek_lifetime(in)) return parse_labelled(in, r);
   const std::string_view w = in.peek()->ident()->text;
-  if (w == "if") {
-    VM_CHECK(parse_if(in));
-  } else if (w == "match") {
-    VM_CHECK(parse_match(in));
-  } else if (w == "loop" || w == "unsafe" || w == "const") {
+  if (w == "if") return parse_if(in, r);
+  if (w == "match") return parse_match(in, r);
+  if (w == "while") return parse_while(in, r);
+  if (w == "for") return parse_for(in, r);
+  if (w == "let") return parse_let(in, ctx, r);
+  if (w == "loop" || w == "unsafe" || w == "const" || w == "async") {
+    const bool is_async = w == "async";
     in.advance();
-    VM_CHECK(parse_block_group(in));
-  } else if (w == "while") {
-    in.advance();
-    VM_CHECK(parse_head(in, kCondition));
-    VM_CHECK(parse_block_group(in));
-  } else if (w == "for") {
-    VM_CHECK(parse_for(in));
-  } else if (w == "async") {
-    in.advance();
-    in.eat_ident("move");
-    VM_CHECK(parse_block_group(in));
-    return Form::AsyncBlock;
-  } else if (w == "let") {
-    if (!ctx.allow_let) return in.error("expected expression, found `let` statement");
-    VM_CHECK(parse_let(in, ctx));
-    return Form::Other;
-  } else {
-    VM_CHECK(parse_jump(in, ctx));
-    return Form::Other;
+    if (is_async) in.eat_ident("move");
+    return parse_block_as(in, is_async ? Form::AsyncBlock : Form::BlockLike, r);
   }
-  return Form::BlockLike;
-}
-
-Status parse_block_group(ParseInput& in) {
-  if (!in.peek_group(Delimiter::Brace)) return in.error("expected `{`");
-  ParseInput inside = in.enter_group();
-  in.advance();
-  return parse_statements(inside, nullptr);
+  parse_jump(in, ctx, r);
 }
 
 }  // namespace velmora::expr

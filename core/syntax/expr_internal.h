@@ -63,31 +63,49 @@ struct Context {
 // `.` or `?` continues it.
 bool ends_early(Form form, Boundary boundary);
 ExprKind kind_of(Form form);
-// The error at the nesting bound (out of line: the recursive frames stay small).
-[[gnu::noinline]] SyntaxError nested_too_deeply(const ParseInput& in);
 
-// One expression whose operators bind at least as tightly as `min`.
+// The rules on the path of every nesting write their outcome into one
+// `Result<Form>` that the outermost caller owns, `r`: its form when they
+// succeed, the first error when not. `r` holds a form on entry. So a level
+// of nesting keeps no result temporaries in its frames, and the 1 MiB the
+// compiler's thread may give us holds the deepest nesting the bound allows.
+
+// One expression whose operators bind at least as tightly as `min`. It is
+// the one rule that counts a level of nesting (see DepthGuard).
+void parse_expr_into(ParseInput& in, Prec min, Context ctx, Result<Form>& r);
 Result<Form> parse_expr(ParseInput& in, Prec min, Context ctx);
 // A primary expression other than a group or a control-flow construct:
 // literal, path, macro invocation, struct literal, closure, `..b`.
-Result<Form> parse_atom(ParseInput& in, Context ctx);
+void parse_atom(ParseInput& in, Context ctx, Result<Form>& r);
 // `..` / `..=` with no start: the cursor is at the operator.
-Result<Form> parse_prefix_range(ParseInput& in, Context ctx);
+void parse_prefix_range(ParseInput& in, Context ctx, Result<Form>& r);
 // A group at the cursor as an operand: parenthesised, tuple, array, block.
-Result<Form> parse_group_atom(ParseInput& in);
+void parse_group_atom(ParseInput& in, Result<Form>& r);
 // A range end or a `return`/`break` value may follow here.
 bool starts_expression(const ParseInput& in, Context ctx);
 
 // Constructs with a keyword or label in front, each at its first token.
-Result<Form> parse_control(ParseInput& in, Context ctx);
+void parse_control(ParseInput& in, Context ctx, Result<Form>& r);
 bool peeks_control(const ParseInput& in);
 // A closure, from its first token (`|`, `||`, `move`, `async`, `static`, `for<…>`).
-Result<Form> parse_closure(ParseInput& in, Context ctx);
+void parse_closure(ParseInput& in, Context ctx, Result<Form>& r);
 
 // A `{ … }` block at the cursor, its statements recognised.
 Status parse_block_group(ParseInput& in);
-// The statements inside braces; `out` may be null when only recognising.
-Status parse_statements(ParseInput& inside, BlockContents* out);
+// The same, as an operand of form `form` (a block, a loop, …).
+void parse_block_as(ParseInput& in, Form form, Result<Form>& r);
+// The statements inside braces, to the end of `inside`; `out` may be null
+// when only recognising. Sets `r` to `form` when they parse.
+void parse_statements(ParseInput& inside, Form form, BlockContents* out, Result<Form>& r);
+
+// The errors and statuses met on the nesting path, handled out of line so
+// that the recursive frames stay small.
+// Stores the error `message` at the cursor in `r`.
+[[gnu::noinline]] void set_error(Result<Form>& r, const ParseInput& at, std::string_view message);
+// Stores the error of `s`, if any, in `r`; true when there was one.
+[[gnu::noinline]] bool failed(Status&& s, Result<Form>& r);
+// The status of a parse whose form is not needed.
+Status unit_of(Result<Form>&& r);
 
 // A `:` that is not the start of `::`.
 bool peek_single_colon(const ParseInput& in);

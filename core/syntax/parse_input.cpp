@@ -65,7 +65,7 @@ Status ParseInput::expect_punct(std::string_view op) {
 ParseInput ParseInput::enter_group() const {
   const Group& g = *pos_->group();
   const TokenStream& inner = g.tokens();
-  return ParseInput(inner.data(), inner.data() + inner.size(), g.span_close(), depth_ + 1);
+  return ParseInput(inner.data(), inner.data() + inner.size(), g.span_close(), depth_);
 }
 
 Span ParseInput::span() const {

@@ -64,8 +64,10 @@ class ParseInput {
 
   const TokenTree* position() const { return pos_; }
   const TokenTree* end() const { return end_; }
-  // Recursion depth of the parse so far (grammar rules entered, groups
-  // entered). A cursor over a group starts one level below its parent.
+  // Recursion depth of the parse so far: one unit per level of syntactic
+  // nesting, counted by the guards of the rules that parse a nested
+  // construct. A cursor over a group starts at its parent's depth; the rule
+  // that parses the group's contents counts the level.
   size_t depth() const { return depth_; }
   // Enters one level of recursion for the lifetime of the guard; the guard
   // is false, and nothing changes, beyond kMaxParseDepth. Every grammar rule

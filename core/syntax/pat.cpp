@@ -87,7 +87,7 @@ Status parse_element_list(ParseInput& inside) {
   return success();
 }
 
-Status parse_group_elements(ParseInput& in) {
+[[gnu::noinline]] Status parse_group_elements(ParseInput& in) {
   ParseInput inside = in.enter_group();
   in.advance();
   return parse_element_list(inside);
@@ -102,7 +102,7 @@ Status parse_binding_name(ParseInput& in) {
 
 // The fields of a struct pattern: `a`, `ref mut b`, `c: pat`, `0: pat`,
 // attributes on each, and a final `..`.
-Status parse_struct_fields(ParseInput& in) {
+[[gnu::noinline]] Status parse_struct_fields(ParseInput& in) {
   ParseInput inside = in.enter_group();
   in.advance();
   while (!inside.is_empty()) {
@@ -140,26 +140,26 @@ SyntaxError ambiguous_range(const ParseInput& at_start) {
 }
 
 // A path, then what the path begins: a tuple struct, a struct, a macro, a
-// range, or the path alone.
-Status parse_path_pattern(ParseInput& in, bool allow_range) {
-  const ParseInput at_start = in;
+// range, or the path alone. This part stops before the fields of a tuple
+// struct or a struct, which the caller parses: its frame is then gone.
+[[gnu::noinline]] Status parse_path_pattern(ParseInput& in, bool allow_range) {
+  const TokenTree* start = in.position();
   VM_CHECK(parse_path(in, PathStyle::Expression));
-  if (in.peek_group(Delimiter::Parenthesis)) return parse_group_elements(in);
-  if (in.peek_group(Delimiter::Brace)) return parse_struct_fields(in);
+  if (in.peek_group(Delimiter::Parenthesis) || in.peek_group(Delimiter::Brace)) return success();
   if (in.peek_punct_exact("!") && in.peek(1) && in.peek(1)->group()) {
     in.advance();
     in.advance();
     return success();
   }
   if (peek_range_operator(in)) {
-    if (!allow_range) return ambiguous_range(at_start);
+    if (!allow_range) return ambiguous_range(ParseInput(start, in.end(), in.end_span(), in.depth()));
     return parse_range_rest(in);
   }
   return success();
 }
 
 // An identifier pattern: binding mode, name, and an `@` subpattern.
-Status parse_binding(ParseInput& in) {
+[[gnu::noinline]] Status parse_binding(ParseInput& in) {
   const bool by_ref = in.eat_ident("ref");
   const bool by_mut = in.eat_ident("mut");
   if ((by_ref || by_mut) && !is_plain_ident(in.peek())) {
@@ -188,8 +188,51 @@ bool peek_binding(const ParseInput& in) {
   return !peek_range_operator(after);
 }
 
-// `allow_range` is false right after `&`.
-Status parse_pattern_rule(ParseInput& in, bool allow_range = true) {
+Status parse_pattern_rule(ParseInput& in, bool allow_range = true);
+
+// A literal or `-` and a number, perhaps starting a range.
+[[gnu::noinline]] Status parse_literal_pattern(ParseInput& in, bool allow_range) {
+  const ParseInput at_start = in;
+  if (in.peek()->is_punct('-')) in.advance();
+  in.advance();
+  if (peek_range_operator(in)) {
+    if (!allow_range) return ambiguous_range(at_start);
+    return parse_range_rest(in);
+  }
+  return success();
+}
+
+// `..=b`, `...b` (rejected), `..b` or the rest pattern `..`.
+[[gnu::noinline]] Status parse_leading_range(ParseInput& in, bool allow_range) {
+  if (in.peek_punct("..=")) {
+    if (!allow_range) return ambiguous_range(in);
+    in.advance();
+    in.advance();
+    in.advance();
+    return parse_range_bound(in);
+  }
+  if (in.peek_punct("...")) return in.error("range-to patterns with `...` are not allowed");
+  // The rest pattern `..`, or an exclusive range with no start `..5`.
+  const ParseInput at_start = in;
+  in.advance();
+  in.advance();
+  if (!peek_range_end(in)) return success();
+  if (!allow_range) return ambiguous_range(at_start);
+  return parse_range_bound(in);
+}
+
+// A pattern that a `macro_rules!` matcher captured arrives wrapped.
+[[gnu::noinline]] Status parse_invisible_group(ParseInput& in) {
+  ParseInput inside = in.enter_group();
+  in.advance();
+  VM_CHECK(recognise_pattern(inside, true));
+  if (!inside.is_empty()) return inside.error("unexpected token");
+  return success();
+}
+
+// `allow_range` is false right after `&`. Every nested pattern passes
+// through this rule, so its branches with more to hold are out of line.
+Status parse_pattern_rule(ParseInput& in, bool allow_range) {
   DepthGuard guard(in);
   if (!guard) return in.error("pattern is nested too deeply");
   const TokenTree* t = in.peek();
@@ -200,50 +243,21 @@ Status parse_pattern_rule(ParseInput& in, bool allow_range = true) {
       case Delimiter::Parenthesis:
       case Delimiter::Bracket:
         return parse_group_elements(in);
-      case Delimiter::None: {
-        // A pattern that a `macro_rules!` matcher captured arrives wrapped.
-        ParseInput inside = in.enter_group();
-        in.advance();
-        VM_CHECK(recognise_pattern(inside, true));
-        if (!inside.is_empty()) return inside.error("unexpected token");
-        return success();
-      }
+      case Delimiter::None:
+        return parse_invisible_group(in);
       case Delimiter::Brace:
         return in.error("expected a pattern");
     }
   }
   if (t->literal() || (t->is_punct('-') && peek_numeric_literal(in, 1))) {
-    const ParseInput at_start = in;
-    if (t->is_punct('-')) in.advance();
-    in.advance();
-    if (peek_range_operator(in)) {
-      if (!allow_range) return ambiguous_range(at_start);
-      return parse_range_rest(in);
-    }
-    return success();
+    return parse_literal_pattern(in, allow_range);
   }
   if (t->is_punct('&')) {
     in.advance();
     in.eat_ident("mut");
     return parse_pattern_rule(in, false);
   }
-  if (in.peek_punct("..=")) {
-    if (!allow_range) return ambiguous_range(in);
-    in.advance();
-    in.advance();
-    in.advance();
-    return parse_range_bound(in);
-  }
-  if (in.peek_punct("...")) return in.error("range-to patterns with `...` are not allowed");
-  if (in.peek_punct("..")) {
-    // The rest pattern `..`, or an exclusive range with no start `..5`.
-    const ParseInput at_start = in;
-    in.advance();
-    in.advance();
-    if (!peek_range_end(in)) return success();
-    if (!allow_range) return ambiguous_range(at_start);
-    return parse_range_bound(in);
-  }
+  if (in.peek_punct("..")) return parse_leading_range(in, allow_range);
   if (t->is_ident("_") || t->is_ident("true") || t->is_ident("false")) {
     in.advance();
     return success();
@@ -256,18 +270,27 @@ Status parse_pattern_rule(ParseInput& in, bool allow_range = true) {
     return in.error("const blocks cannot be used as patterns");
   }
   if (peek_binding(in)) return parse_binding(in);
-  if (peek_path_start(in)) return parse_path_pattern(in, allow_range);
-  return in.error("expected a pattern");
+  if (!peek_path_start(in)) return in.error("expected a pattern");
+  VM_CHECK(parse_path_pattern(in, allow_range));
+  if (in.peek_group(Delimiter::Parenthesis)) return parse_group_elements(in);
+  if (in.peek_group(Delimiter::Brace)) return parse_struct_fields(in);
+  return success();
 }
 
+[[gnu::noinline]] void parse_more_alternatives(ParseInput& in, Status& status) {
+  while (status.ok() && peek_alternative_bar(in)) {
+    in.advance();
+    status = parse_pattern_rule(in);
+  }
+}
+
+// Every nested pattern passes through here too; its frame keeps nothing but
+// the result it returns, built in place.
 Status parse_alternatives(ParseInput& in) {
   if (peek_alternative_bar(in)) in.advance();
-  VM_CHECK(parse_pattern_rule(in));
-  while (peek_alternative_bar(in)) {
-    in.advance();
-    VM_CHECK(parse_pattern_rule(in));
-  }
-  return success();
+  Status status = parse_pattern_rule(in);
+  if (status.ok() && peek_alternative_bar(in)) parse_more_alternatives(in, status);
+  return status;
 }
 
 }  // namespace

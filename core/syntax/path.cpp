@@ -59,8 +59,6 @@ bool peek_close_angle(const ParseInput& in) {
 // segment. The return type stops before `+`: `dyn Fn() -> u8 + Send` has
 // two bounds.
 Status parse_parenthesized_args(ParseInput& in) {
-  DepthGuard guard(in);
-  if (!guard) return in.error("type is nested too deeply");
   ParseInput inside = in.enter_group();
   in.advance();
   while (!inside.is_empty()) {
@@ -105,11 +103,14 @@ Status parse_more_segments(ParseInput& in, PathStyle style) {
 
 // `<T>::x` or `<T as Trait>::x`, at the `<`.
 Status parse_qualified_path(ParseInput& in, PathStyle style) {
-  DepthGuard guard(in);
-  if (!guard) return in.error("type is nested too deeply");
   in.advance();
   VM_CHECK(recognise_type(in));
-  if (in.eat_ident("as")) VM_CHECK(parse_path(in, PathStyle::Type));
+  if (in.eat_ident("as")) {
+    // The trait may itself be qualified, through no type rule's guard.
+    DepthGuard guard(in);
+    if (!guard) return in.error("type is nested too deeply");
+    VM_CHECK(parse_path(in, PathStyle::Type));
+  }
   if (!peek_close_angle(in)) return in.error("expected `>`");
   in.advance();
   if (!in.peek_punct("::")) return in.error("expected `::`");
@@ -120,8 +121,6 @@ Status parse_qualified_path(ParseInput& in, PathStyle style) {
 // starts like a type (`Item<'a>`, `Item`), so that segment is parsed once
 // and, when no `=` or `:` follows, the type goes on from there.
 Status parse_generic_arg(ParseInput& in) {
-  DepthGuard guard(in);
-  if (!guard) return in.error("type is nested too deeply");
   const TokenTree* t = in.peek();
   if (!t) return in.error("expected a generic argument");
   if (peek_lifetime(in)) return parse_lifetime(in);

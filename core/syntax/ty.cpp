@@ -35,12 +35,14 @@ Status parse_use_bound(ParseInput& in) {
 
 // One bound: `'a`, `?Sized`, `for<'a> Fn(&'a u8)`, `~const Tr`, `async Fn()`,
 // `(Tr)`, `use<…>`.
+// Only the parenthesised form and `for<…>` (whose parameters take bounds)
+// nest through no other guarded rule.
 Status parse_bound(ParseInput& in) {
-  DepthGuard guard(in);
-  if (!guard) return in.error("type is nested too deeply");
   if (peek_lifetime(in)) return parse_lifetime(in);
   if (in.peek_ident("use")) return parse_use_bound(in);
   if (in.peek_group(Delimiter::Parenthesis)) {
+    DepthGuard guard(in);
+    if (!guard) return in.error("type is nested too deeply");
     ParseInput inside = in.enter_group();
     in.advance();
     VM_CHECK(parse_bound(inside));
@@ -55,7 +57,11 @@ Status parse_bound(ParseInput& in) {
   }
   in.eat_ident("async");
   if (in.peek() && in.peek()->is_punct('?')) in.advance();
-  if (in.peek_ident("for")) VM_CHECK(parse_for_lifetimes(in));
+  if (in.peek_ident("for")) {
+    DepthGuard guard(in);
+    if (!guard) return in.error("type is nested too deeply");
+    VM_CHECK(parse_for_lifetimes(in));
+  }
   if (!peek_path_start(in) || in.peek()->is_punct('<')) return in.error("expected a trait bound");
   return parse_path(in, PathStyle::Type);
 }
@@ -81,7 +87,7 @@ Status reject_plus(const ParseInput& in, bool allow_plus) {
 
 // `( … )`: the unit type, a parenthesised type, a tuple, or the first bound
 // of a trait object `(Tr) + Send`.
-Status parse_parenthesized_type(ParseInput& in, bool allow_plus) {
+[[gnu::noinline]] Status parse_parenthesized_type(ParseInput& in, bool allow_plus) {
   ParseInput inside = in.enter_group();
   in.advance();
   if (inside.is_empty()) return success();
@@ -99,7 +105,7 @@ Status parse_parenthesized_type(ParseInput& in, bool allow_plus) {
 }
 
 // `[T]` or `[T; N]`.
-Status parse_bracketed_type(ParseInput& in) {
+[[gnu::noinline]] Status parse_bracketed_type(ParseInput& in) {
   ParseInput inside = in.enter_group();
   in.advance();
   VM_CHECK(recognise_type(inside));
@@ -111,7 +117,7 @@ Status parse_bracketed_type(ParseInput& in) {
 }
 
 // The parameters of a `fn` pointer type: `(u8, name: u16, _: T, ...)`.
-Status parse_bare_fn_params(ParseInput& in) {
+[[gnu::noinline]] Status parse_bare_fn_params(ParseInput& in) {
   if (!in.peek_group(Delimiter::Parenthesis)) return in.error("expected `(`");
   ParseInput inside = in.enter_group();
   in.advance();
@@ -138,8 +144,6 @@ Status parse_bare_fn_params(ParseInput& in) {
 
 // `unsafe extern "C" fn(u8) -> u8`, after any `for<…>`.
 Status parse_bare_fn(ParseInput& in) {
-  DepthGuard guard(in);
-  if (!guard) return in.error("type is nested too deeply");
   in.eat_ident("unsafe");
   if (in.eat_ident("extern") && peek_abi(in)) in.advance();
   if (!in.eat_ident("fn")) return in.error("expected `fn`");
@@ -152,6 +156,40 @@ Status parse_bare_fn(ParseInput& in) {
   return success();
 }
 
+// A type that a `macro_rules!` matcher captured arrives wrapped.
+[[gnu::noinline]] Status parse_invisible_group(ParseInput& in) {
+  ParseInput inside = in.enter_group();
+  in.advance();
+  VM_CHECK(recognise_type(inside));
+  if (!inside.is_empty()) return inside.error("unexpected token");
+  return success();
+}
+
+// `for<'a> fn(&'a u8)` or `for<'a> Tr<'a> + …`.
+[[gnu::noinline]] Status parse_for_type(ParseInput& in, bool allow_plus) {
+  VM_CHECK(parse_for_lifetimes(in));
+  if (in.peek_ident("fn") || in.peek_ident("unsafe") || in.peek_ident("extern")) {
+    VM_CHECK(parse_bare_fn(in));
+    return reject_plus(in, allow_plus);
+  }
+  VM_CHECK(parse_path(in, PathStyle::Type));
+  return parse_more_bounds(in, allow_plus);
+}
+
+// `impl A + B`, `dyn A + B`.
+[[gnu::noinline]] Status parse_trait_object(ParseInput& in, bool allow_plus) {
+  in.advance();
+  if (peek_bound_start(in)) {
+    VM_CHECK(parse_bound(in));
+    VM_CHECK(parse_more_bounds(in, allow_plus));
+  } else if (allow_plus && peek_plus(in)) {
+    return in.error("expected a path on the left-hand side of `+`");
+  }
+  return success();
+}
+
+// Every nested type passes through this rule, so its branches with more
+// to hold are out of line.
 Status parse_type_rule(ParseInput& in, bool allow_plus) {
   DepthGuard guard(in);
   if (!guard) return in.error("type is nested too deeply");
@@ -165,14 +203,8 @@ Status parse_type_rule(ParseInput& in, bool allow_plus) {
       case Delimiter::Bracket:
         VM_CHECK(parse_bracketed_type(in));
         return reject_plus(in, allow_plus);
-      case Delimiter::None: {
-        // A type that a `macro_rules!` matcher captured arrives wrapped.
-        ParseInput inside = in.enter_group();
-        in.advance();
-        VM_CHECK(recognise_type(inside));
-        if (!inside.is_empty()) return inside.error("unexpected token");
-        return success();
-      }
+      case Delimiter::None:
+        return parse_invisible_group(in);
       case Delimiter::Brace:
         return in.error("expected a type");
     }
@@ -211,25 +243,8 @@ Status parse_type_rule(ParseInput& in, bool allow_plus) {
     VM_CHECK(parse_bare_fn(in));
     return reject_plus(in, allow_plus);
   }
-  if (t->is_ident("for")) {
-    VM_CHECK(parse_for_lifetimes(in));
-    if (in.peek_ident("fn") || in.peek_ident("unsafe") || in.peek_ident("extern")) {
-      VM_CHECK(parse_bare_fn(in));
-      return reject_plus(in, allow_plus);
-    }
-    VM_CHECK(parse_path(in, PathStyle::Type));
-    return parse_more_bounds(in, allow_plus);
-  }
-  if (t->is_ident("impl") || t->is_ident("dyn")) {
-    in.advance();
-    if (peek_bound_start(in)) {
-      VM_CHECK(parse_bound(in));
-      VM_CHECK(parse_more_bounds(in, allow_plus));
-    } else if (allow_plus && peek_plus(in)) {
-      return in.error("expected a path on the left-hand side of `+`");
-    }
-    return success();
-  }
+  if (t->is_ident("for")) return parse_for_type(in, allow_plus);
+  if (t->is_ident("impl") || t->is_ident("dyn")) return parse_trait_object(in, allow_plus);
   if (peek_path_start(in)) {
     VM_CHECK(parse_path(in, PathStyle::Type));
     return recognise_type_after_path(in, allow_plus);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/lexer.h"
+#include "host/limits.h"
 #include "host/printer.h"
 #include "support/golden.h"
 #include "syntax/parse_input.h"
@@ -666,19 +667,22 @@ constexpr size_t kBoundStack = size_t{1} << 20;
 constexpr size_t kBoundStack = size_t{4} << 20;
 #endif
 
-// Nested constructs, each `depth` levels deep, parsed on a 1 MiB stack: the
-// shallow ones parse, the deep ones fail cleanly at the nesting bound.
+// Nested constructs, each `depth` levels deep, parsed on a 1 MiB stack. A
+// level costs one unit of the nesting bound, or two where it nests twice
+// (the right operand of a binary operator or a closure body, and then a
+// group): 1 500 single levels parse, 1 500 double ones meet the bound.
 TEST(ExprDepth, DeepNestingFitsInOneMebibyteOfStack) {
   struct Nest {
     const char* open;
     const char* close;
+    int units = 1;
   };
   const Nest nests[] = {
       {"(", ")"},       {"[", "]"},           {"{", "}"},           {"f(", ")"},
-      {"x[", "]"},      {"-(", ")"},          {"|x| (", ")"},       {"if a { ", " }"},
-      {"S { a: ", " }"}, {"match x { _ => ", " }"}, {"(a, ", ")"}, {"a + (", ") * b"},
+      {"x[", "]"},      {"-(", ")"},          {"|x| (", ")", 2},    {"if a { ", " }"},
+      {"S { a: ", " }"}, {"match x { _ => ", " }"}, {"(a, ", ")"}, {"a + (", ") * b", 2},
       {"x.f(", ")"},    {"[a; ", "]"},        {"loop { ", " }"},    {"{ let a = ", "; }"},
-      {"a = (", ")"},   {"!{ ", " }"},
+      {"a = (", ")", 2}, {"!{ ", " }"},
   };
   for (const Nest& n : nests) {
     for (size_t depth : {size_t{400}, size_t{1500}}) {
@@ -696,7 +700,7 @@ TEST(ExprDepth, DeepNestingFitsInOneMebibyteOfStack) {
         consumed_all = in.is_empty();
         if (!ok) message = e.error().message();
       });
-      if (depth == 400) {
+      if (depth * n.units <= kMaxParseDepth) {
         EXPECT_TRUE(ok) << message;
         EXPECT_TRUE(consumed_all);
       } else {

@@ -1,0 +1,281 @@
+// The nesting budget of the syntax parser: one unit per level of syntactic
+// nesting, so that inputs far deeper than the compiler itself accepts parse,
+// the bound ends anything deeper with a clean error, and the stack used at
+// the bound stays well inside the 1 MiB the compiler's thread may give us.
+//
+// The stack is measured, not guessed: each parse runs on a thread whose
+// stack we allocate and fill with a pattern; afterwards the lowest byte that
+// no longer holds the pattern marks the high-water point.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capi/velmora_core.h"
+#include "host/codec.h"
+#include "host/limits.h"
+#include "join/join.h"
+#include "select/select.h"
+#include "support/golden.h"
+#include "support/input_buffer.h"
+#include "syntax/syntax.h"
+
+namespace velmora {
+namespace {
+
+constexpr size_t kThreadStack = size_t{1} << 20;
+
+// The most stack a parse or an expansion at the nesting bound may use, of
+// the 1 MiB a compiler thread may run macros on: the rest is the compiler's
+// own frames below us. Most constructs take 100–300 bytes a level, so 2 048
+// levels of them stay near half of it; the costliest (alternatives inside
+// groups of patterns) stay under this. Unoptimised frames are several times
+// larger, so only the optimised build is held to it.
+constexpr size_t kStackBudget = size_t{800} << 10;
+
+constexpr uint8_t kFill = 0xA5;
+
+// Runs `body` on a thread with a 1 MiB stack of our own and returns how many
+// bytes of it were touched. A page below the stack is inaccessible, so an
+// overflow stops the test instead of writing over other memory.
+size_t stack_high_water(const std::function<void()>& body) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* mapping = mmap(nullptr, page + kThreadStack, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) {
+    ADD_FAILURE() << "cannot map a stack";
+    return 0;
+  }
+  mprotect(mapping, page, PROT_NONE);
+  uint8_t* const stack = static_cast<uint8_t*>(mapping) + page;
+  std::fill(stack, stack + kThreadStack, kFill);
+  pthread_attr_t attr;
+  EXPECT_EQ(pthread_attr_init(&attr), 0);
+  EXPECT_EQ(pthread_attr_setstack(&attr, stack, kThreadStack), 0);
+  pthread_t thread;
+  auto trampoline = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  EXPECT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&body)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  // The stack grows down: the untouched bytes are the low ones.
+  size_t untouched = 0;
+  while (untouched < kThreadStack && stack[untouched] == kFill) ++untouched;
+  munmap(mapping, page + kThreadStack);
+  return kThreadStack - untouched;
+}
+
+// One level of nesting: `before`, then a group of `delimiter` holding
+// `inside_before`, the next level and `inside_after`, then `after`. Without a
+// delimiter a level is `before`, the next level, `after`. The groups are built
+// in code, so the nesting can go past the lexer's own bound.
+struct Nest {
+  const char* before;
+  std::optional<Delimiter> delimiter;
+  const char* inside_before;
+  const char* inside_after;
+  const char* after;
+  // Units of the nesting bound per level: 0 where a loop, not recursion,
+  // parses it; more where a level nests more than once (a closure body or
+  // a right operand, and then a group).
+  size_t units = 1;
+  const char* core = "a";
+};
+
+TokenStream nested(const Nest& n, size_t levels) {
+  TokenStream tokens = lex_input(n.core);
+  const TokenStream before = lex_input(n.before);
+  const TokenStream inside_before = lex_input(n.inside_before);
+  const TokenStream inside_after = lex_input(n.inside_after);
+  const TokenStream after = lex_input(n.after);
+  for (size_t i = 0; i < levels; ++i) {
+    TokenStream level = before;
+    if (n.delimiter) {
+      TokenStream inside = inside_before;
+      append(inside, tokens);
+      append(inside, inside_after);
+      level.push_back(Group(*n.delimiter, std::move(inside)));
+    } else {
+      append(level, tokens);
+    }
+    append(level, after);
+    tokens = std::move(level);
+  }
+  return tokens;
+}
+
+std::string describe(const Nest& n) {
+  std::string open = n.before;
+  if (n.delimiter) {
+    open += *n.delimiter == Delimiter::Parenthesis ? " ( " : *n.delimiter == Delimiter::Bracket ? " [ " : " { ";
+    open += n.inside_before;
+  }
+  return open + " … " + n.inside_after + " " + n.after;
+}
+
+constexpr auto kParen = Delimiter::Parenthesis;
+constexpr auto kBracket = Delimiter::Bracket;
+constexpr auto kBrace = Delimiter::Brace;
+
+// Every construct through which an expression nests.
+const Nest kExpressionNests[] = {
+    {"", kParen, "", "", ""},
+    {"", kBracket, "", "", ""},
+    {"", kBrace, "", "", ""},
+    {"f", kParen, "", "", ""},
+    {"x", kBracket, "", "", ""},
+    {"x.f", kParen, "", "", ""},
+    {"", kParen, "a,", "", ""},
+    {"", kBracket, "", "; 3", ""},
+    {"a +", kParen, "", "", "* b", 2},
+    {"a =", kParen, "", "", "", 2},
+    {"-", std::nullopt, "", "", "", 0},
+    {"!", std::nullopt, "", "", "", 0},
+    {"&", std::nullopt, "", "", "", 0},
+    {"&mut", std::nullopt, "", "", "", 0},
+    {"*", std::nullopt, "", "", "", 0},
+    {"||", std::nullopt, "", "", ""},
+    {"|x|", std::nullopt, "", "", ""},
+    {"move |x: u8|", std::nullopt, "", "", ""},
+    {"return", std::nullopt, "", "", ""},
+    {"break", std::nullopt, "", "", ""},
+    {"..", std::nullopt, "", "", ""},
+    {"-", kParen, "", "", ""},
+    {"|x|", kParen, "", "", "", 2},
+    {"S", kBrace, "a:", "", ""},
+    {"S", kBrace, "..", "", ""},
+    {"if a", kBrace, "", "", ""},
+    {"if a {} else", kBrace, "", "", ""},
+    {"if let Some(x) = a", kBrace, "", "", ""},
+    {"if", kParen, "", "", "{}", 2},
+    {"match x", kBrace, "_ =>", "", ""},
+    {"match x", kBrace, "_ if", "=> 1", ""},
+    {"match", kParen, "", "", "{}", 2},
+    {"loop", kBrace, "", "", ""},
+    {"while a", kBrace, "", "", ""},
+    {"for x in a", kBrace, "", "", ""},
+    {"'a:", kBrace, "", "", ""},
+    {"'a: loop", kBrace, "", "", ""},
+    {"unsafe", kBrace, "", "", ""},
+    {"async", kBrace, "", "", ""},
+    {"async move", kBrace, "", "", ""},
+    {"const", kBrace, "", "", ""},
+    {"!", kBrace, "", "", ""},
+    {"", kBrace, "let a =", ";", ""},
+    {"", kBrace, "a;", "", ""},
+    {"", kBrace, "let a = b else", ";", "", 1, "{}"},
+    {"", kBrace, "#![allow(x)] let _ = 1;", "", ""},
+    {"", kBrace, "#[a]", "", ""},
+    {"#[a]", kParen, "", "", ""},
+};
+
+struct Outcome {
+  bool ok = false;
+  bool consumed_all = false;
+  std::string message;
+};
+
+template <class Parse>
+Outcome parse_on_measured_stack(const TokenStream& tokens, Parse parse, size_t* high_water) {
+  Outcome out;
+  *high_water = stack_high_water([&] {
+    ParseInput in(tokens);
+    auto result = parse(in);
+    out.ok = result.ok();
+    out.consumed_all = in.is_empty();
+    if (!out.ok) out.message = result.error().message();
+  });
+  return out;
+}
+
+// 1 500 units' worth of levels of each construct parse; one level past the
+// bound fails with the nesting error; both within the stack budget.
+template <class Parse>
+void check_nests(const Nest* begin, const Nest* end, Parse parse, size_t* worst) {
+  for (const Nest* n = begin; n != end; ++n) {
+    SCOPED_TRACE(describe(*n));
+    const size_t units = std::max<size_t>(n->units, 1);
+    size_t high_water = 0;
+    const Outcome deep = parse_on_measured_stack(nested(*n, 1500 / units), parse, &high_water);
+    EXPECT_TRUE(deep.ok) << deep.message;
+    EXPECT_TRUE(deep.consumed_all);
+    const Outcome too_deep =
+        parse_on_measured_stack(nested(*n, kMaxParseDepth / units + 1), parse, &high_water);
+    if (n->units == 0) {
+      EXPECT_TRUE(too_deep.ok && too_deep.consumed_all) << too_deep.message;
+    } else {
+      EXPECT_FALSE(too_deep.ok);
+      EXPECT_TRUE(too_deep.message.ends_with("is nested too deeply")) << too_deep.message;
+    }
+    std::printf("[figures] stack at the bound %7zu bytes (%3zu per level): %s\n", high_water,
+                high_water / (kMaxParseDepth / units + 1), describe(*n).c_str());
+#ifdef __OPTIMIZE__
+    EXPECT_LT(high_water, kStackBudget);
+#endif
+    *worst = std::max(*worst, high_water);
+  }
+}
+
+TEST(ParseDepth, ExpressionsNestOneUnitPerLevel) {
+  size_t worst = 0;
+  check_nests(std::begin(kExpressionNests), std::end(kExpressionNests), parse_expression, &worst);
+  std::printf("[figures] deepest expression stack: %zu bytes\n", worst);
+}
+
+const Nest kPatternNests[] = {
+    {"", kParen, "", ",", ""},
+    {"", kBracket, "", "", ""},
+    {"S", kParen, "", "", ""},
+    {"S", kBrace, "a:", "", ""},
+    {"A |", kParen, "", "", ""},
+    {"&", std::nullopt, "", "", ""},
+    {"&mut", std::nullopt, "", "", ""},
+    {"box", std::nullopt, "", "", ""},
+    {"x @", std::nullopt, "", "", ""},
+    {"ref x @", std::nullopt, "", "", ""},
+};
+
+TEST(ParseDepth, PatternsNestOneUnitPerLevel) {
+  size_t worst = 0;
+  check_nests(std::begin(kPatternNests), std::end(kPatternNests), parse_pattern, &worst);
+  std::printf("[figures] deepest pattern stack: %zu bytes\n", worst);
+}
+
+const Nest kTypeNests[] = {
+    {"", kParen, "", ",", ""},
+    {"", kParen, "", "", ""},
+    {"", kBracket, "", "", ""},
+    {"", kBracket, "", "; 3", ""},
+    {"&", std::nullopt, "", "", ""},
+    {"&'a mut", std::nullopt, "", "", ""},
+    {"*const", std::nullopt, "", "", ""},
+    {"Vec<", std::nullopt, "", "", ">"},
+    {"HashMap<K,", std::nullopt, "", "", ">"},
+    {"a::B<", std::nullopt, "", "", ">::C"},
+    {"fn", kParen, "", "", ""},
+    {"fn() ->", std::nullopt, "", "", ""},
+    {"<", std::nullopt, "", "", "as Tr>::X"},
+    {"<T as", std::nullopt, "", "", ">::X"},
+    // Three levels: the generic argument, the trait object, its `Fn(…)`.
+    {"Box<dyn Fn", kParen, "", "", ">", 3},
+    {"impl Fn() ->", std::nullopt, "", "", ""},
+};
+
+TEST(ParseDepth, TypesNestOneUnitPerLevel) {
+  size_t worst = 0;
+  check_nests(std::begin(kTypeNests), std::end(kTypeNests), parse_type, &worst);
+  std::printf("[figures] deepest type stack: %zu bytes\n", worst);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -67,6 +67,10 @@ Status parse_parenthesized_args(ParseInput& in) {
     VM_CHECK(inside.expect_punct(","));
   }
   if (in.peek_punct("->")) {
+    // A nesting of its own (`impl Fn() -> impl Fn() -> …`), and a costly one
+    // on the stack, so it counts.
+    DepthGuard guard(in);
+    if (!guard) return in.error("type is nested too deeply");
     in.advance();
     in.advance();
     VM_CHECK(recognise_type(in, false));

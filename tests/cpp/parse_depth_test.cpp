@@ -268,7 +268,8 @@ const Nest kTypeNests[] = {
     {"<T as", std::nullopt, "", "", ">::X"},
     // Three levels: the generic argument, the trait object, its `Fn(…)`.
     {"Box<dyn Fn", kParen, "", "", ">", 3},
-    {"impl Fn() ->", std::nullopt, "", "", ""},
+    // Two: the trait object, and the return type of its `Fn(…) ->`.
+    {"impl Fn() ->", std::nullopt, "", "", "", 2},
 };
 
 TEST(ParseDepth, TypesNestOneUnitPerLevel) {

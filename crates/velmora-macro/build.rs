@@ -34,8 +34,8 @@ fn main() {
     let compiler = Compiler::from_env(&core);
     // Every translation unit parses the same standard headers again, which
     // costs more than most of the core's own code: a few units that each
-    // include a share of the sources build with far less CPU, and as many
-    // of them as there are cores keep the wall time. Should two sources of
+    // include a share of the sources, compiled side by side, take far less
+    // CPU and no more wall time. Should two sources of
     // one unit clash (a helper of the same name in both), the sources are
     // built one unit each instead.
     let unity_dir = out_dir.join("unity");

@@ -6,13 +6,13 @@
 // rustc's `$p:pat` matcher (which takes top-level alternatives) and, for
 // patterns it cannot start, against `match` arms.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <string>
 
 #include "host/lexer.h"
 #include "host/printer.h"
 #include "support/golden.h"
+#include "support/stack.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"
 
@@ -343,25 +343,16 @@ TEST(Pattern, LongFlatListsAreNotNesting) {
   }
 }
 
-// The stack a parse at the nesting bound must fit in. Unoptimised builds
-// have frames several times larger, so they get more room.
-#ifdef __OPTIMIZE__
-constexpr size_t kBoundStack = size_t{1} << 20;
-#else
-constexpr size_t kBoundStack = size_t{4} << 20;
-#endif
-
-struct DeepParse {
-  TokenStream tokens;
+// "ok", "left tokens", or the error of parsing `tokens` as one pattern on
+// a small stack.
+std::string parse_on_small_stack(const TokenStream& tokens) {
   std::string outcome;
-};
-
-void* parse_deep_pattern(void* arg) {
-  DeepParse& job = *static_cast<DeepParse*>(arg);
-  ParseInput in(job.tokens);
-  Result<Pattern> p = parse_pattern(in);
-  job.outcome = p.ok() ? (in.is_empty() ? "ok" : "left tokens") : p.error().message();
-  return nullptr;
+  run_with_stack(kBoundStack, [&] {
+    ParseInput in(tokens);
+    Result<Pattern> p = parse_pattern(in);
+    outcome = p.ok() ? (in.is_empty() ? "ok" : "left tokens") : p.error().message();
+  });
+  return outcome;
 }
 
 // The parser runs on the compiler's thread: nesting up to the bound must
@@ -392,19 +383,11 @@ TEST(Pattern, DeepestNestingFitsInOneMebibyteOfStack) {
     for (int i = 0; i < c.levels; ++i) text += c.open;
     text += "x";
     for (int i = 0; i < c.levels; ++i) text += c.close;
-    DeepParse job{lex_input(text), ""};
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kBoundStack);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attr, parse_deep_pattern, &job), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
+    const std::string outcome = parse_on_small_stack(lex_input(text));
     if (c.outcome) {
-      EXPECT_EQ(job.outcome, c.outcome);
+      EXPECT_EQ(outcome, c.outcome);
     } else {
-      EXPECT_TRUE(job.outcome == "ok" || job.outcome == "pattern is nested too deeply")
-          << job.outcome;
+      EXPECT_TRUE(outcome == "ok" || outcome == "pattern is nested too deeply") << outcome;
     }
   }
 }

@@ -3,9 +3,7 @@
 // Rust text. Pieces taken from the input are marked `$( … )`.
 #include <gtest/gtest.h>
 
-#include <pthread.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "host/printer.h"
 #include "select/select.h"
 #include "support/golden.h"
+#include "support/stack.h"
 
 namespace velmora {
 namespace {
@@ -340,21 +339,6 @@ std::string repeat(std::string_view piece, size_t n) {
   s.reserve(piece.size() * n);
   for (size_t i = 0; i < n; ++i) s += piece;
   return s;
-}
-
-// Runs `body` on a thread whose whole stack is `bytes` large.
-void run_with_stack(size_t bytes, std::function<void()> body) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
-  pthread_t thread;
-  auto trampoline = [](void* arg) -> void* {
-    (*static_cast<std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, &body), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
 }
 
 // Nesting about as deep as rustc's own parser survives, in a pattern, an

@@ -5,14 +5,13 @@
 // cursor on the first tree of the rest. The splits where this parser and
 // rustc could disagree were checked against rustc's `$t:ty` matcher.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
 #include <string>
 
 #include "host/lexer.h"
 #include "host/printer.h"
 #include "support/golden.h"
+#include "support/stack.h"
 #include "syntax/parse_input.h"
 #include "syntax/path.h"
 #include "syntax/syntax.h"
@@ -490,39 +489,17 @@ TEST(Type, LongFlatListsAreNotNesting) {
   }
 }
 
-// The stack a parse at the nesting bound must fit in. Unoptimised builds
-// have frames several times larger, so they get more room.
-#ifdef __OPTIMIZE__
-constexpr size_t kBoundStack = size_t{1} << 20;
-#else
-constexpr size_t kBoundStack = size_t{4} << 20;
-#endif
-
 // The parser runs on the compiler's thread: at the depth bound, every
-// kind of type nesting must fit in a small stack.
-struct DeepParse {
-  TokenStream tokens;
+// kind of type nesting must fit in a small stack. Gives "ok", "left
+// tokens", or the error of parsing `tokens` as one type.
+std::string parse_on_small_stack(const TokenStream& tokens) {
   std::string outcome;
-};
-
-void* parse_deep_type(void* arg) {
-  DeepParse& job = *static_cast<DeepParse*>(arg);
-  ParseInput in(job.tokens);
-  Result<Type> t = parse_type(in);
-  job.outcome = t.ok() ? (in.is_empty() ? "ok" : "left tokens") : t.error().message();
-  return nullptr;
-}
-
-std::string parse_on_small_stack(TokenStream tokens) {
-  DeepParse job{std::move(tokens), ""};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, kBoundStack);
-  pthread_t thread;
-  if (pthread_create(&thread, &attr, parse_deep_type, &job) != 0) return "no thread";
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-  return job.outcome;
+  run_with_stack(kBoundStack, [&] {
+    ParseInput in(tokens);
+    Result<Type> t = parse_type(in);
+    outcome = t.ok() ? (in.is_empty() ? "ok" : "left tokens") : t.error().message();
+  });
+  return outcome;
 }
 
 TEST(Type, DeepestNestingFitsInOneMebibyteOfStack) {

@@ -1,0 +1,22 @@
+// Running a parse or an expansion on a small stack, as the compiler's own
+// thread gives the core.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace velmora {
+
+// The stack that the deepest input the core accepts must fit in.
+// Unoptimised builds have frames several times larger, so they get more.
+#ifdef __OPTIMIZE__
+inline constexpr size_t kBoundStack = size_t{1} << 20;
+#else
+inline constexpr size_t kBoundStack = size_t{4} << 20;
+#endif
+
+// Runs `body` on a thread whose whole stack is `bytes` large; a thread that
+// cannot be made fails the current test.
+void run_with_stack(size_t bytes, const std::function<void()>& body);
+
+}  // namespace velmora

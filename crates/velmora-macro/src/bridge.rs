@@ -255,6 +255,28 @@ fn read_u32(bytes: &[u8], at: usize) -> u32 {
     u32::from_le_bytes(bytes[at..at + 4].try_into().expect("four bytes"))
 }
 
+/// The records as little-endian u32 words, four per record, without a copy
+/// where the buffer allows (the core's buffer comes from `malloc`, so its
+/// records are aligned).
+fn record_words(records: &[u8]) -> std::borrow::Cow<'_, [u32]> {
+    if cfg!(target_endian = "little")
+        && records.as_ptr() as usize % std::mem::align_of::<u32>() == 0
+    {
+        // SAFETY: the pointer is aligned for u32 and `len / 4` words lie
+        // within `records`, which every bit pattern of u32 may occupy.
+        std::borrow::Cow::Borrowed(unsafe {
+            std::slice::from_raw_parts(records.as_ptr().cast::<u32>(), records.len() / 4)
+        })
+    } else {
+        std::borrow::Cow::Owned(
+            records
+                .chunks_exact(4)
+                .map(|w| u32::from_le_bytes(w.try_into().expect("four bytes")))
+                .collect(),
+        )
+    }
+}
+
 /// Rebuilds the core's output buffer as a stream, at the spans it names.
 fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
     if out.len() < HEADER_LEN + 4
@@ -295,23 +317,41 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
             _ => internal_error(&format!("unknown span part {part}")),
         }
     };
+    // Two u32 (each below 2^32) add without overflow in usize on the hosts
+    // that run the compiler.
     let text_at = |a: u32, b: u32| -> &str {
-        let (a, b) = (a as usize, b as usize);
-        a.checked_add(b)
-            .and_then(|end| text.get(a..end))
-            .unwrap_or_else(|| internal_error("output text reference out of bounds"))
+        match text.get(a as usize..a as usize + b as usize) {
+            Some(t) => t,
+            None => internal_error("output text reference out of bounds"),
+        }
     };
+    let words = record_words(&out[records_start..text_start]);
+    let words: &[u32] = &words;
 
+    // This loop runs once per output token in the user's unoptimised dev
+    // build, where every helper is a real call: it reads the record words by
+    // plain indexing and calls out only to build the compiler's tokens.
     // Finished trees of every open group, innermost last; each open group
     // remembers where its own trees start.
     let mut pending: Vec<TokenTree> = Vec::with_capacity(count);
     let mut open: Vec<(usize, Delimiter, Span)> = Vec::new();
-    for rec in out[records_start..text_start].chunks_exact(RECORD_LEN) {
-        let (kind, flag, part) = (rec[0], rec[1], rec[2]);
-        let (tree, a, b) = (read_u32(rec, 4), read_u32(rec, 8), read_u32(rec, 12));
+    let mut at = 0;
+    while at < words.len() {
+        let head = words[at];
+        let (kind, flag, part) = (
+            (head & 0xff) as u8,
+            ((head >> 8) & 0xff) as u8,
+            ((head >> 16) & 0xff) as u8,
+        );
+        let (tree, a, b) = (words[at + 1], words[at + 2], words[at + 3]);
+        at += RECORD_LEN / 4;
+        let span = if tree == 0 {
+            call_site
+        } else {
+            span_of(tree, part)
+        };
         match kind {
             KIND_IDENT => {
-                let span = span_of(tree, part);
                 let name = text_at(a, b);
                 let ident = if flag == 1 {
                     Ident::new_raw(name, span)
@@ -321,15 +361,17 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
                 pending.push(TokenTree::Ident(ident));
             }
             KIND_PUNCT => {
-                let ch = char::from_u32(a)
-                    .unwrap_or_else(|| internal_error("output punctuation is not a character"));
+                // Punctuation is ASCII.
+                if a >= 0x80 {
+                    internal_error("output punctuation is not an ASCII character");
+                }
                 let spacing = if flag == 1 {
                     Spacing::Joint
                 } else {
                     Spacing::Alone
                 };
-                let mut punct = Punct::new(ch, spacing);
-                punct.set_span(span_of(tree, part));
+                let mut punct = Punct::new(a as u8 as char, spacing);
+                punct.set_span(span);
                 pending.push(TokenTree::Punct(punct));
             }
             KIND_LITERAL => {
@@ -337,10 +379,10 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
                 let mut lit: Literal = source.parse().unwrap_or_else(|_| {
                     internal_error(&format!("the core wrote the invalid literal `{source}`"))
                 });
-                lit.set_span(span_of(tree, part));
+                lit.set_span(span);
                 pending.push(TokenTree::Literal(lit));
             }
-            KIND_GROUP_OPEN => open.push((pending.len(), delimiter_of(flag), span_of(tree, part))),
+            KIND_GROUP_OPEN => open.push((pending.len(), delimiter_of(flag), span)),
             KIND_GROUP_CLOSE => {
                 let Some((start, delimiter, span)) = open.pop() else {
                     internal_error("output group close without an open group");

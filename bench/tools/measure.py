@@ -54,7 +54,7 @@ class Bench:
         env = dict(self.env, CARGO_TARGET_DIR=str(target), **(extra_env or {}))
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
-        done = subprocess.run(["cargo", *args], cwd=self.root, env=env, capture_output=True, text=True)
+        done = subprocess.run(["cargo", *args], cwd=self.root, env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True)
         wall = time.perf_counter() - start
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)

@@ -9,6 +9,7 @@ repetition: (crate with the macro - the same code without it) / invocations.
 """
 
 import argparse
+import json
 import os
 import pathlib
 import re
@@ -159,6 +160,19 @@ def table(builds, times, walls, groups):
     )
     out.append("")
     out.append("## Expansion per invocation, µs above the same code without the macro (expand_crate)")
+    # How much slower this machine is than the one of the reference figures,
+    # from the syn macro measured here on the expression-list workload.
+    tuple_key = next((k for k in groups if k[0] == "tuple"), None)
+    scale_dev = scale_o3 = float("nan")
+    if tuple_key:
+        n = tuple_key[1]
+        scale_dev = med(per_invocation(times[(tuple_key, "dev")], "syn", n)) / TUPLE_REFERENCE["syn"][0]
+        scale_o3 = med(per_invocation(times[(tuple_key, "o3")], "syn", n)) / TUPLE_REFERENCE["syn"][1]
+    out.append(
+        f"Ratios are velmora over the reference; in brackets over the reference scaled by this machine's speed "
+        f"(the syn macro here over its reference figure: dev {scale_dev:.2f}×, o3 {scale_o3:.2f}×)."
+    )
+    out.append("")
     out.append("| macro | n | velmora dev | floor dev | velmora o3 | floor o3 | syn ref dev / o3 | ratio dev (≤ 0.35) | ratio o3 (≤ 0.75) | velmora − floor dev | check wall, µs/inv |")
     out.append("|---|---|---|---|---|---|---|---|---|---|---|")
     for key, forms in groups.items():
@@ -175,7 +189,8 @@ def table(builds, times, walls, groups):
         check = spread(per_invocation(wall, "velmora", n)) if wall else "-"
         out.append(
             f"| {name} | {n} | {spread(v_dev)} | {spread(f_dev)} | {spread(v_o3)} | {spread(f_o3)} | {ref_dev} / {ref_o3} | "
-            f"{r_dev:.2f} {'met' if r_dev <= GOAL_DEV else 'NOT met'} | {r_o3:.2f} {'met' if r_o3 <= GOAL_O3 else 'NOT met'} | {spread(dist)} | {check} |"
+            f"{r_dev:.2f} {'met' if r_dev <= GOAL_DEV else 'NOT met'} [{r_dev / scale_dev:.2f}] | "
+            f"{r_o3:.2f} {'met' if r_o3 <= GOAL_O3 else 'NOT met'} [{r_o3 / scale_o3:.2f}] | {spread(dist)} | {check} |"
         )
     counts = sorted({n for name, n in groups if name != "tuple"})
     if len(counts) > 1:
@@ -214,7 +229,12 @@ def main():
     parser.add_argument("--counts", default="1000,4000", help="invocations per workload crate")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--skip-build", action="store_true", help="skip the cold builds")
+    parser.add_argument("--table-from", type=pathlib.Path, help="print the table of a saved figures.json and stop")
     args = parser.parse_args()
+    if args.table_from:
+        builds, times, walls, groups = load(args.table_from)
+        print(table(builds, times, walls, groups) if builds else table_without_builds(times, walls, groups))
+        return
 
     counts = [int(c) for c in args.counts.split(",")]
     gen = args.work / "gen"
@@ -230,9 +250,29 @@ def main():
 
     builds = {} if args.skip_build else cold_builds(bench, args.work, args.reps)
     times, walls = expansions(bench, args.work, groups, args.reps, args.check_reps)
+    save(args.work / "figures.json", builds, times, walls, groups)
     text = table(builds, times, walls, groups) if builds else table_without_builds(times, walls, groups)
     print(text)
     (args.work / "table.md").write_text(text + "\n")
+
+
+def save(path, builds, times, walls, groups):
+    """The raw seconds of every run, so that `--table-from` can print again."""
+    data = {
+        "builds": builds,
+        "groups": [[list(k), v] for k, v in groups.items()],
+        "times": [[list(k[0]), k[1], v] for k, v in times.items()],
+        "walls": [[list(k), v] for k, v in walls.items()],
+    }
+    path.write_text(json.dumps(data))
+
+
+def load(path):
+    data = json.loads(path.read_text())
+    groups = {tuple(k): v for k, v in data["groups"]}
+    times = {(tuple(k), profile): v for k, profile, v in data["times"]}
+    walls = {tuple(k): v for k, v in data["walls"]}
+    return data["builds"], times, walls, groups
 
 
 def table_without_builds(times, walls, groups):

@@ -119,6 +119,21 @@ bool is_tuple_index(std::string_view text) {
   return digits(first) && digits(second);
 }
 
+// `1e2`: rustc's parser takes a float literal without a dot after `.` too
+// (and leaves the error to name resolution).
+bool is_exponent_index(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '_')) ++i;
+  if (i == 0 || i == text.size() || (text[i] != 'e' && text[i] != 'E')) return false;
+  ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i) {
+    if (!((text[i] >= '0' && text[i] <= '9') || text[i] == '_')) return false;
+  }
+  return true;
+}
+
 // `0u8`, `1_usize`: an integer with a type suffix.
 bool has_integer_suffix(std::string_view text) {
   size_t digits = 0;
@@ -147,7 +162,7 @@ bool has_integer_suffix(std::string_view text) {
     return success();
   }
   if (const Literal* index = t ? t->literal() : nullptr) {
-    if (is_tuple_index(index->text)) {
+    if (is_tuple_index(index->text) || is_exponent_index(index->text)) {
       in.advance();
       return success();
     }
@@ -253,11 +268,17 @@ bool peeks_postfix(const ParseInput& in) {
 // association accepts, without recursing once per `=` of a long chain.
 [[gnu::noinline]] void parse_binary(ParseInput& in, Prec min, Context ctx, Result<Form>& r) {
   bool after_comparison = false;
+  bool let_chain = *r == Form::Let;
   while (const BinaryOp* op = peek_binary_op(in)) {
     if (op->prec < min) break;
     if (op->prec == Prec::Compare && after_comparison) {
       r = chained_comparison(in);
       return;
+    }
+    // rustc takes `a <- b` for the old placement operator, not `a < -b`.
+    if (op->text == "<" && in.peek_punct("<-")) return set_error(r, in, "unexpected token: `<-`");
+    if (op->text == "||" && ctx.allow_let && let_chain) {
+      return set_error(r, in, "`||` operators are not supported in let chain conditions");
     }
     after_comparison = op->prec == Prec::Compare;
     skip(in, op->text == "as" ? 1 : op->text.size());
@@ -272,6 +293,10 @@ bool peeks_postfix(const ParseInput& in) {
       Context rhs = ctx.operand();
       rhs.allow_let = ctx.allow_let && (op->prec == Prec::And || op->prec == Prec::Or);
       parse_expr_into(in, next_level(op->prec), rhs, r);
+      if (r.ok() && *r == Form::Let && op->prec == Prec::Or) {
+        return set_error(r, in, "`||` operators are not supported in let chain conditions");
+      }
+      if (r.ok() && *r == Form::Let) let_chain = true;
     }
     if (!r.ok()) return;
     r = Form::Other;
@@ -302,6 +327,7 @@ ExprKind kind_of(Form form) {
     case Form::AsyncBlock:
       return ExprKind::BlockLike;
     case Form::BraceMacro:
+    case Form::Let:
     case Form::Other:
       return ExprKind::Other;
   }

@@ -77,8 +77,10 @@ void skip(ParseInput& in, size_t n) {
 [[gnu::noinline]] void parse_path_based(ParseInput& in, Context ctx, Result<Form>& r) {
   parse_path_into(in, r);
   if (!r.ok()) return;
-  if (in.peek_punct_exact("!") && in.peek(1) && in.peek(1)->group()) {
+  if (in.peek_punct_exact("!")) {
+    // A macro invocation: its group must follow.
     in.advance();
+    if (!in.peek() || !in.peek()->group()) return set_error(r, in, "expected one of `(`, `[`, or `{`");
     bool braces = in.peek_group(Delimiter::Brace);
     in.advance();
     r = braces ? Form::BraceMacro : Form::Other;

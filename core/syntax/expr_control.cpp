@@ -119,7 +119,7 @@ void parse_head(ParseInput& in, Context ctx, Result<Form>& r) {
 void parse_let(ParseInput& in, Context ctx, Result<Form>& r) {
   parse_let_head(in, ctx, r);
   if (r.ok()) parse_expr_into(in, Prec::Compare, ctx.operand(), r);
-  if (r.ok()) r = Form::Other;
+  if (r.ok()) r = Form::Let;
 }
 
 bool eat_label(ParseInput& in) {
@@ -130,14 +130,17 @@ bool eat_label(ParseInput& in) {
 }
 
 // `return e`, `break 'a e`, `continue 'a`: an operand, when one follows,
-// takes the rest of the expression.
+// takes the rest of the expression. Like rustc, the operand may be a struct
+// literal even in a condition (`if return S {} {}`), and only `break` leaves
+// a `{` there to the construct around it (`while break {}`).
 void parse_jump(ParseInput& in, Context ctx, Result<Form>& r) {
   bool is_continue = in.peek_ident("continue");
   bool is_break = in.peek_ident("break");
   in.advance();
   if (is_break || is_continue) eat_label(in);
-  if (!is_continue && starts_expression(in, ctx)) {
-    parse_expr_into(in, Prec::Lowest, ctx.operand(), r);
+  const Context operand{/*no_struct=*/false, /*allow_let=*/false, Boundary::None};
+  if (!is_continue && starts_expression(in, is_break ? ctx : operand)) {
+    parse_expr_into(in, Prec::Lowest, operand, r);
   }
   if (r.ok()) r = Form::Other;
 }

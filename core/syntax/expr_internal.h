@@ -40,6 +40,7 @@ enum class Form : uint8_t {
   BlockLike,   // `unsafe`/`const` blocks, `if`, `match`, loops
   AsyncBlock,  // `async { … }`: block-like kind, but an operator continues it
   BraceMacro,  // `m! { … }`: ends a statement, not an arm body
+  Let,         // `let P = e` in a condition: no operand of `||`
   Other,
 };
 

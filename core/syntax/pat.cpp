@@ -263,8 +263,9 @@ Status parse_pattern_rule(ParseInput& in, bool allow_range) {
     return success();
   }
   if (t->is_ident("box")) {
+    // As after `&`, a range here would be ambiguous: `box 1..=2`.
     in.advance();
-    return parse_pattern_rule(in);
+    return parse_pattern_rule(in, false);
   }
   if (t->is_ident("const") && in.peek_group(Delimiter::Brace, 1)) {
     return in.error("const blocks cannot be used as patterns");

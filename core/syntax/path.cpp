@@ -46,8 +46,9 @@ Status expect_segment_ident(ParseInput& in) {
 
 bool peek_open_angle(const ParseInput& in) {
   const TokenTree* t = in.peek();
-  // `<=` is a comparison (`x as u8 <= y`); `<-` may open arguments (`Foo<-1>`).
-  return t && t->is_punct('<') && !in.peek_punct("<=");
+  // `<=` is a comparison (`x as u8 <= y`), `<<=` an assignment (`x as T <<= y`);
+  // `<-` may open arguments (`Foo<-1>`).
+  return t && t->is_punct('<') && !in.peek_punct("<=") && !in.peek_punct("<<=");
 }
 
 bool peek_close_angle(const ParseInput& in) {

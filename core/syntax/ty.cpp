@@ -177,7 +177,10 @@ Status parse_bare_fn(ParseInput& in) {
 }
 
 // `impl A + B`, `dyn A + B`.
+// Where no `+` may follow (a cast, a reference's target, a return type of
+// `fn` or `Fn`), a `+` after one is ambiguous, as rustc says at the keyword.
 [[gnu::noinline]] Status parse_trait_object(ParseInput& in, bool allow_plus) {
+  const ParseInput at_keyword = in;
   in.advance();
   if (peek_bound_start(in)) {
     VM_CHECK(parse_bound(in));
@@ -185,6 +188,7 @@ Status parse_bare_fn(ParseInput& in) {
   } else if (allow_plus && peek_plus(in)) {
     return in.error("expected a path on the left-hand side of `+`");
   }
+  if (!allow_plus && peek_plus(in)) return at_keyword.error("ambiguous `+` in a type");
   return success();
 }
 

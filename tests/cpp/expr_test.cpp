@@ -271,6 +271,8 @@ const Split kPostfix[] = {
     {"a.f::<'a, 3, { N }>()", O},
     {"a.await", O},
     {"a.await?", O},
+    // rustc's parser takes an exponent literal as a field too.
+    {"x.1e5", O},
     {"f(a)(b)", O},
     {"f()", O},
     {"a[0]", O},
@@ -563,7 +565,7 @@ TEST(ExprErrors, MessagesAndPlaces) {
       {"x.f::<T> + 1", "field expressions cannot have generic arguments", {1, 10}},
       {"x.", "unexpected end of input, expected identifier or integer", {0, 0}},
       {"x.match", "expected identifier or integer", {1, 3}},
-      {"x.1e5", "expected identifier or integer", {1, 3}},
+      {"x.\"s\"", "expected identifier or integer", {1, 3}},
       {"x.0u8", "suffixes on a tuple index are invalid", {1, 3}},
       {"(a b)", "expected `,`", {1, 4}},
       {"f(a b)", "expected `,`", {1, 5}},

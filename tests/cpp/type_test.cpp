@@ -201,8 +201,6 @@ TEST(Type, EndsWhereRustcEndsIt) {
 // Without `+`, as a cast or a reference target takes a type.
 const Split kTypesWithoutPlus[] = {
     {"u8 + 1", "+ 1"},
-    {"dyn A + Send", "+ Send"},
-    {"impl A + B", "+ B"},
     {"Trait + Send", "+ Send"},
     {"Box<dyn A + Send> + x", "+ x"},
     {"fn() -> u8 + 1", "+ 1"},
@@ -226,8 +224,8 @@ const Failure kTypeFailures[] = {
     {"[u8] + Send", "expected a path on the left-hand side of `+`", "1:6"},
     {"(u8, u16) + Send", "expected a path on the left-hand side of `+`", "1:11"},
     {"impl + A", "expected a path on the left-hand side of `+`", "1:6"},
-    {"&dyn A + Send", "ambiguous `+` in a type", "1:8"},
-    {"*const dyn A + Send", "ambiguous `+` in a type", "1:14"},
+    {"&dyn A + Send", "ambiguous `+` in a type", "1:2"},
+    {"*const dyn A + Send", "ambiguous `+` in a type", "1:8"},
     {"a::fn", "expected identifier, found keyword `fn`", "1:4"},
     {"a::_", "expected identifier, found reserved identifier `_`", "1:4"},
     {"a::", "unexpected end of input, expected identifier", "call site"},
@@ -253,6 +251,10 @@ const Failure kTypeFailures[] = {
 
 TEST(Type, FailuresSayWhatWasExpectedWhere) {
   for (const Failure& row : kTypeFailures) expect_failure(parse_type, row);
+  // Where no `+` may follow, one after a trait object is ambiguous; rustc
+  // says so at the keyword.
+  expect_failure(parse_type_no_plus, {"dyn A + Send", "ambiguous `+` in a type", "1:1"});
+  expect_failure(parse_type_no_plus, {"impl A + B", "ambiguous `+` in a type", "1:1"});
 }
 
 TEST(Type, MissingTypeAtTheEndOfAGroupPointsAtItsClosingDelimiter) {

@@ -588,54 +588,98 @@ bool place_is_meaningful(const Decision& rustc) {
          rustc.message.find("found") != std::string::npos;
 }
 
-TEST(Differential, TheParserAgreesWithRustcOnTheWholeCorpus) {
-  const std::vector<Case> cases = build_corpus();
-  size_t counts[4] = {0, 0, 0, 0};
-  for (const Case& c : cases) ++counts[static_cast<int>(c.kind)];
-  const size_t pattern_inputs = static_cast<size_t>(std::count_if(
-      cases.begin(), cases.end(), [](const Case& c) { return c.kind == Kind::Select; }));
-  const size_t expression_inputs = cases.size() - pattern_inputs;
-
-  const RustcVerdicts rustc = ask_rustc(cases, "2024");
-  ASSERT_TRUE(rustc.failure.empty()) << rustc.failure;
-
+struct Tally {
   size_t agreed = 0, explained = 0, unexplained = 0, rejected_by_both = 0, places_compared = 0;
+};
+
+// Compares every case; a disagreement that `explain` has no reason for fails.
+template <class Explain>
+Tally compare(const std::vector<Case>& cases, const RustcVerdicts& rustc, Explain explain) {
+  Tally t;
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     const auto found = rustc.decisions.find(i);
-    ASSERT_NE(found, rustc.decisions.end()) << "no verdict from rustc for " << c.text;
+    if (found == rustc.decisions.end()) {
+      ADD_FAILURE() << "no verdict from rustc for " << c.text;
+      continue;
+    }
     const Decision& theirs = found->second;
     const Decision ours = decide_cpp(c);
     bool same = ours.accepted == theirs.accepted;
     if (same && ours.accepted) same = c.kind == Kind::Arm || ours.parts == theirs.parts;
     if (same && !ours.accepted) {
-      ++rejected_by_both;
+      ++t.rejected_by_both;
       if (place_is_meaningful(theirs)) {
-        ++places_compared;
+        ++t.places_compared;
         same = std::find(theirs.error_columns.begin(), theirs.error_columns.end(),
                          ours.error_column) != theirs.error_columns.end();
       }
     }
     if (same) {
-      ++agreed;
-    } else if (const char* why = explanation(c.text)) {
-      ++explained;
+      ++t.agreed;
+    } else if (const char* why = explain(c, theirs)) {
+      ++t.explained;
       std::printf("[explained] %s `%s`: %s\n", kind_name(c.kind), c.text.c_str(), why);
     } else {
-      ++unexplained;
+      ++t.unexplained;
       ADD_FAILURE() << kind_name(c.kind) << " `" << c.text << "` (" << c.origin << ")\n  rustc: "
                     << describe(theirs) << "\n  ours:  " << describe(ours);
     }
   }
+  return t;
+}
+
+void print_tally(const char* edition, const Tally& t, size_t runs) {
+  std::printf("[figures] edition %s, %zu rustc runs: agreed %zu (rejected by both %zu, places "
+              "compared %zu), explained %zu, unexplained disagreements %zu\n",
+              edition, runs, t.agreed, t.rejected_by_both, t.places_compared, t.explained,
+              t.unexplained);
+}
+
+TEST(Differential, TheParserAgreesWithRustcOnTheWholeCorpus) {
+  const std::vector<Case> cases = build_corpus();
+  size_t counts[4] = {0, 0, 0, 0};
+  for (const Case& c : cases) ++counts[static_cast<int>(c.kind)];
+  const size_t pattern_inputs = counts[static_cast<int>(Kind::Select)];
+  const size_t expression_inputs = cases.size() - pattern_inputs;
   std::printf("[figures] corpus: %zu cases (%zu expression inputs, %zu pattern inputs: %zu lists, "
-              "%zu select cases, %zu classifications, %zu arm bodies), %zu rustc runs\n",
+              "%zu select cases, %zu classifications, %zu arm bodies)\n",
               cases.size(), expression_inputs, pattern_inputs, counts[0], counts[1], counts[2],
-              counts[3], rustc.runs);
-  std::printf("[figures] agreed %zu (of them rejected by both %zu, places compared %zu), "
-              "explained %zu, unexplained disagreements %zu\n",
-              agreed, rejected_by_both, places_compared, explained, unexplained);
+              counts[3]);
   EXPECT_GE(expression_inputs, 1500u);
   EXPECT_GE(pattern_inputs, 400u);
+
+  const RustcVerdicts rustc = ask_rustc(cases, "2024");
+  ASSERT_TRUE(rustc.failure.empty()) << rustc.failure;
+  const Tally t = compare(cases, rustc, [](const Case& c, const Decision&) { return explanation(c.text); });
+  print_tally("2024", t, rustc.runs);
+}
+
+// The core does not know the edition of the crate that calls the macros, so
+// it parses the 2024 grammar. Under 2021 rustc differs where the editions
+// do, and only there.
+const char* edition_2021_difference(const Case& c, const Decision& rustc) {
+  if (const char* why = explanation(c.text)) return why;
+  if (rustc.accepted) return nullptr;
+  const std::string& m = rustc.message;
+  if (m.find("let chains are only allowed in Rust 2024") != std::string::npos) {
+    return "let chains are 2024 only";
+  }
+  if (m.find("no rules expected `_`") != std::string::npos ||
+      m.find("no rules expected `const`") != std::string::npos ||
+      m.find("no rules expected keyword `const`") != std::string::npos ||
+      m.find("no rules expected reserved identifier `_`") != std::string::npos) {
+    return "the 2021 `$e:expr` matcher (expr_2021) does not start at `_` or `const`";
+  }
+  return nullptr;
+}
+
+TEST(Differential, Edition2021DiffersOnlyWhereTheEditionsDo) {
+  const std::vector<Case> cases = build_corpus();
+  const RustcVerdicts rustc = ask_rustc(cases, "2021");
+  ASSERT_TRUE(rustc.failure.empty()) << rustc.failure;
+  const Tally t = compare(cases, rustc, edition_2021_difference);
+  print_tally("2021", t, rustc.runs);
 }
 
 }  // namespace

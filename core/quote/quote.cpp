@@ -129,6 +129,7 @@ void render_nodes(const std::vector<Node>& nodes, std::initializer_list<Binding>
       case Node::Kind::Group: {
         const Group& g = *n.tree->group();
         TokenStream inner;
+        inner.reserve(n.children.size());  // at least one token per node
         render_nodes(n.children, bindings, index, inner);
         out.push_back(Group(g.delimiter, std::move(inner), g.span));
         break;
@@ -177,6 +178,7 @@ Template::~Template() = default;
 
 TokenStream Template::render(std::initializer_list<Binding> bindings) const {
   TokenStream out;
+  out.reserve(nodes_.size());
   render_into(out, bindings);
   return out;
 }

@@ -234,7 +234,9 @@ Status parse_type_rule(ParseInput& in, bool allow_plus) {
     if (allow_plus && peek_plus(in)) return in.error("ambiguous `+` in a type");
     return success();
   }
-  // A bare trait object that starts with a lifetime or `?`: `'a + Tr`.
+  // A bare trait object that starts with a lifetime or `?`: `'a + Tr`. A
+  // lifetime alone is no type.
+  if (peek_lifetime(in) && !in.peek_punct_exact("+", 2)) return in.error("expected type, found lifetime");
   if (peek_lifetime(in) || t->is_punct('?')) {
     VM_CHECK(parse_bound(in));
     return parse_more_bounds(in, allow_plus);

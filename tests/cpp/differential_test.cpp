@@ -8,6 +8,7 @@
 //     and of the future expression;
 //   - whether a lone expression is a path expression, and whether it is a
 //     block expression;
+//   - comma-separated type lists: accepted or not, the tokens of each type;
 //   - arm bodies: `match x { _ => BODY _ => () }` is accepted exactly when
 //     BODY ends the arm without a comma;
 //   - rejections: where both reject, the first error is at the same token,
@@ -52,7 +53,7 @@ namespace fs = std::filesystem;
 
 const fs::path kCorpusDir = fs::path(__FILE__).parent_path().parent_path() / "differential";
 
-enum class Kind { List, Select, Classify, Arm };
+enum class Kind { List, Select, Classify, Arm, Types };
 
 // What one parser decided about one case.
 struct Decision {
@@ -135,6 +136,24 @@ const char* const kPatternPositions[] = {
     "S { a: $ }", "S { a: $, .. }", "w @ $", "ref w @ $", "box $", "A::B($, z)", "[$]",
 };
 
+// Type pieces, each in every type position.
+const char* const kTypeAtoms[] = {
+    "u8", "_", "!", "()", "(u8,)", "[u8]", "[u8; 4]", "&'a u8", "&'static str", "*const u8",
+    "*mut u8", "fn()", "unsafe extern \"C\" fn(u8, ...) -> u8", "for<'a> fn(&'a u8)", "fn(x: u8)",
+    "Vec<u8>", "Vec<Vec<u8>>", "HashMap<K, V>", "a::b::C<D>", "::std::x::Y", "<T as Tr>::X",
+    "<T>::X", "T::X", "dyn Tr", "dyn Tr + Send", "dyn Tr + 'a", "impl Tr", "impl Fn(u8) -> u8",
+    "impl Fn() -> u8 + Send", "Box<dyn Fn() + Send + 'static>", "m!()", "Self", "crate::T",
+    "r#type", "Iterator<Item = u8>", "Foo<-1>", "Foo<{ N + 1 }>", "Foo<'a, T>", "Tr<A: B>",
+    "dyn for<'a> Fn(&'a u8)", "impl Sized + use<'a>", "Fn(u8)", "FnMut() -> ()", "dyn Tr<u8>",
+    "(dyn Tr)", "(u8)", "Foo<3>", "Foo<true>", "?Sized", "'a", "Tr + Send", "dyn ?Sized",
+};
+
+const char* const kTypePositions[] = {
+    "$", "&$", "&mut $", "&'a $", "*const $", "[$]", "[$; 3]", "($,)", "($, u8)", "Vec<$>",
+    "Box<$>", "fn($) -> u8", "fn() -> $", "Fn($) -> u8", "<$ as Tr>::X", "impl Fn() -> $",
+    "Option<$>>", "$, u8",
+};
+
 std::string place(std::string_view position, std::string_view piece) {
   std::string out(position);
   out.replace(out.find('$'), 1, piece);
@@ -149,6 +168,7 @@ std::vector<Case> build_corpus() {
   add_file(Kind::List, "expressions.txt");
   add_file(Kind::Select, "select.txt");
   add_file(Kind::Arm, "arms.txt");
+  add_file(Kind::Types, "types.txt");
   for (const std::string& p : read_lines(kCorpusDir / "patterns.txt")) {
     cases.push_back({Kind::Select, p + " = f => ()", "patterns.txt"});
   }
@@ -167,6 +187,9 @@ std::vector<Case> build_corpus() {
     for (const char* atom : kPatternAtoms) {
       cases.push_back({Kind::Select, place(position, atom) + " = f => ()", "generated"});
     }
+  }
+  for (const char* position : kTypePositions) {
+    for (const char* atom : kTypeAtoms) cases.push_back({Kind::Types, place(position, atom), "generated"});
   }
   // Each construct as an arm body, and as a whole expression to classify.
   for (const char* c : kConstructs) {
@@ -241,6 +264,25 @@ Decision decide_cpp(const Case& c) {
       d.parts = {e->is_path() ? "path" : "-", e->is_block() ? "block" : "-"};
       break;
     }
+    case Kind::Types: {
+      // A comma-separated list of types, as join! takes expressions.
+      d.accepted = true;
+      while (!in.is_empty()) {
+        Result<Type> t = parse_type(in);
+        if (!t.ok()) {
+          reject(t.error());
+          break;
+        }
+        d.parts.push_back(squash(print(t->tokens)));
+        if (in.is_empty()) break;
+        if (!in.eat_punct(",")) {
+          reject(in.error("expected `,`"));
+          break;
+        }
+      }
+      if (!d.accepted) d.parts.clear();
+      break;
+    }
     case Kind::Arm: {
       Result<Expression> e = parse_expression(in);
       if (!e.ok()) {
@@ -264,6 +306,13 @@ macro_rules! list {
     (@go [$($acc:expr),*]) => { &[$($acc),*] };
     (@go [$($acc:expr),*] $e:expr $(, $($rest:tt)*)?) => {
         list!(@go [$($acc,)* stringify!($($($rest)*)?)] $($($rest)*)?)
+    };
+}
+// Types of a comma-separated list: what is left after each.
+macro_rules! types {
+    (@go [$($acc:expr),*]) => { &[$($acc),*] };
+    (@go [$($acc:expr),*] $t:ty $(, $($rest:tt)*)?) => {
+        types!(@go [$($acc,)* stringify!($($($rest)*)?)] $($($rest)*)?)
     };
 }
 // A select case: what is left after the pattern's `=`, and after the future's `=>`.
@@ -360,6 +409,8 @@ std::pair<std::string, std::string> rust_item(const Case& c, size_t id) {
       return {"const " + name + ": (&str, bool, bool) = classify!(", ");"};
     case Kind::Arm:
       return {"const " + name + ": &str = arm!(", ");"};
+    case Kind::Types:
+      return {"const " + name + ": &[&str] = types!(@go [] ", ");"};
   }
   return {};
 }
@@ -377,6 +428,8 @@ std::string rust_emit(const Case& c, size_t id) {
              ".2 { \"block\" } else { \"-\" }]);";
     case Kind::Arm:
       return "emit(\"A\", " + n + ", &[" + name + "]);";
+    case Kind::Types:
+      return "emit(\"T\", " + n + ", " + name + ");";
   }
   return "";
 }
@@ -456,7 +509,7 @@ RustcVerdicts ask_rustc(const std::vector<Case>& cases, const char* edition) {
         }
         const Case& c = cases[id];
         if (c.kind == Kind::Arm) d.parts.clear();
-        if (c.kind == Kind::List) {
+        if (c.kind == Kind::List || c.kind == Kind::Types) {
           if (d.parts.size() == 1 && d.parts[0].empty() && squash(c.text).empty()) d.parts.clear();
           d.parts = pieces_between(squash(c.text), d.parts, ",");
         }
@@ -576,6 +629,7 @@ const char* kind_name(Kind k) {
     case Kind::Select: return "select case";
     case Kind::Classify: return "classification";
     case Kind::Arm: return "arm body";
+    case Kind::Types: return "type list";
   }
   return "";
 }
@@ -638,14 +692,15 @@ void print_tally(const char* edition, const Tally& t, size_t runs) {
 
 TEST(Differential, TheParserAgreesWithRustcOnTheWholeCorpus) {
   const std::vector<Case> cases = build_corpus();
-  size_t counts[4] = {0, 0, 0, 0};
+  size_t counts[5] = {0, 0, 0, 0, 0};
   for (const Case& c : cases) ++counts[static_cast<int>(c.kind)];
   const size_t pattern_inputs = counts[static_cast<int>(Kind::Select)];
-  const size_t expression_inputs = cases.size() - pattern_inputs;
-  std::printf("[figures] corpus: %zu cases (%zu expression inputs, %zu pattern inputs: %zu lists, "
-              "%zu select cases, %zu classifications, %zu arm bodies)\n",
-              cases.size(), expression_inputs, pattern_inputs, counts[0], counts[1], counts[2],
-              counts[3]);
+  const size_t type_inputs = counts[static_cast<int>(Kind::Types)];
+  const size_t expression_inputs = cases.size() - pattern_inputs - type_inputs;
+  std::printf("[figures] corpus: %zu cases (%zu expression inputs, %zu pattern inputs, %zu type "
+              "inputs: %zu lists, %zu select cases, %zu classifications, %zu arm bodies)\n",
+              cases.size(), expression_inputs, pattern_inputs, type_inputs, counts[0], counts[1],
+              counts[2], counts[3]);
   EXPECT_GE(expression_inputs, 1500u);
   EXPECT_GE(pattern_inputs, 400u);
 

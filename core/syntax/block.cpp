@@ -49,6 +49,16 @@ bool peek_macro_statement(const ParseInput& in) {
 // initialiser) and the `;`. The `else` block is the one way into a block
 // that passes no other guard.
 [[gnu::noinline]] void parse_let_end(ParseInput& in, bool initialised, Result<Form>& r) {
+  if (initialised && in.peek_ident("else")) {
+    // `let x = S {} else { … }` would read as `let x = S {}` and `else`: rustc
+    // forbids an initialiser that ends in a `}` here.
+    const Group* last = in.position()[-1].group();
+    if (last && last->delimiter == Delimiter::Brace) {
+      r = SyntaxError("right curly brace `}` before `else` in a `let...else` statement not allowed",
+                      last->span_close());
+      return;
+    }
+  }
   if (initialised && in.eat_ident("else")) {
     DepthGuard guard(in);
     if (!guard) return set_error(r, in, "expression is nested too deeply");

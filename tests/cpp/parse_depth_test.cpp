@@ -31,7 +31,13 @@
 namespace velmora {
 namespace {
 
+// The stack of the compiler's thread at its smallest. Unoptimised frames
+// are several times larger, so those builds get more room.
+#ifdef __OPTIMIZE__
 constexpr size_t kThreadStack = size_t{1} << 20;
+#else
+constexpr size_t kThreadStack = size_t{8} << 20;
+#endif
 
 // The most stack a parse or an expansion at the nesting bound may use, of
 // the 1 MiB a compiler thread may run macros on: the rest is the compiler's

@@ -94,12 +94,16 @@ void skip(ParseInput& in, size_t n) {
   return cast_generics_error(start, std::move(type).error());
 }
 
-// After `..` or `..=`: the end, when one can start here.
-[[gnu::noinline]] void parse_range_end(ParseInput& in, bool inclusive, Context ctx, Result<Form>& r) {
+// After the range operator at `op` (`..` or `..=`, already consumed): the
+// end, when one can start here. A `..=` without one is an error at the
+// operator, as rustc reports it.
+[[gnu::noinline]] void parse_range_end(ParseInput& in, const ParseInput& op, Context ctx,
+                                       Result<Form>& r) {
+  const bool inclusive = op.peek_punct("..=");
   if (starts_expression(in, ctx)) {
     parse_expr_into(in, next_level(Prec::Range), ctx.operand(), r);
   } else if (inclusive) {
-    set_error(r, in, "inclusive range with no end");
+    r = SyntaxError("inclusive range with no end", op.span(), op.peek(2)->span());
   }
   if (r.ok()) r = Form::Other;
 }
@@ -281,10 +285,11 @@ bool peeks_postfix(const ParseInput& in) {
       return set_error(r, in, "`||` operators are not supported in let chain conditions");
     }
     after_comparison = op->prec == Prec::Compare;
+    const ParseInput at_operator = in;
     skip(in, op->text == "as" ? 1 : op->text.size());
     r = Form::Other;
     if (op->prec == Prec::Range) {
-      parse_range_end(in, op->text == "..=", ctx, r);
+      parse_range_end(in, at_operator, ctx, r);
       return;  // `a..b..c` is not one range
     }
     if (op->prec == Prec::Cast) {
@@ -335,9 +340,9 @@ ExprKind kind_of(Form form) {
 }
 
 void parse_prefix_range(ParseInput& in, Context ctx, Result<Form>& r) {
-  bool inclusive = in.peek_punct("..=");
-  skip(in, inclusive ? 3 : 2);
-  parse_range_end(in, inclusive, ctx, r);
+  const ParseInput at_operator = in;
+  skip(in, in.peek_punct("..=") ? 3 : 2);
+  parse_range_end(in, at_operator, ctx, r);
 }
 
 void set_error(Result<Form>& r, const ParseInput& at, std::string_view message) {

@@ -558,8 +558,10 @@ TEST(ExprErrors, MessagesAndPlaces) {
       {"x as u8 << y",
        "`<<` is interpreted as a start of generic arguments for `u8`, not a shift",
        {1, 9}},
-      {"a..= , b", "inclusive range with no end", {1, 6}},
-      {"..=", "unexpected end of input, inclusive range with no end", {0, 0}},
+      // At the operator, also when the input ends after it.
+      {"a..= , b", "inclusive range with no end", {1, 2}},
+      {"..=", "inclusive range with no end", {1, 1}},
+      {"(1..=)", "inclusive range with no end", {1, 3}},
       {"x.f::<T>", "unexpected end of input, field expressions cannot have generic arguments",
        {0, 0}},
       {"x.f::<T> + 1", "field expressions cannot have generic arguments", {1, 10}},

@@ -52,4 +52,13 @@ async fn inside_groups() {
     //~                               ^ ERROR unexpected token
 }
 
+// An inclusive range needs an end: the error is at `..=`, also when the
+// input ends right after it.
+async fn inclusive_range_without_end() {
+    let _ = velmora::join!(ready(1..=));
+    //~                           ^ ERROR inclusive range with no end
+    let _ = velmora::join!(ready(0), ..=);
+    //~                              ^ ERROR inclusive range with no end
+}
+
 fn main() {}

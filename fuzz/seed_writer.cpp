@@ -24,12 +24,14 @@ using namespace velmora;
 
 namespace {
 
-const char* const kMacros[] = {"join", "try_join", "select", "select_biased", "test", "stream_select"};
+const char* const kMacros[] = {"join",          "try_join", "select",
+                               "select_biased", "test",     "stream_select"};
 
 void write(const fs::path& dir, size_t& counter, const std::vector<uint8_t>& bytes) {
   fs::create_directories(dir);
   std::ofstream(dir / ("seed" + std::to_string(counter++)), std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> bytes_of(uint8_t first, std::string_view text) {
@@ -68,7 +70,8 @@ int main(int argc, char** argv) {
       }
       const bool has_args = !arg_tokens->tokens.empty();
       write(out / "structured", counter,
-            bytes_of(static_cast<uint8_t>(id | (has_args ? 0x80 : 0)), has_args ? "(" + args + ") " + text : text));
+            bytes_of(static_cast<uint8_t>(id | (has_args ? 0x80 : 0)),
+                     has_args ? "(" + args + ") " + text : text));
       std::vector<TokenStream> streams;
       if (id == VELMORA_TEST) streams.push_back(arg_tokens->tokens);
       streams.push_back(item->tokens);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,16 +77,11 @@ void inject_faults(const std::vector<TokenStream>& streams) {
 
 TokenStream expand(uint32_t macro_id, const std::vector<TokenStream>& streams) {
   switch (macro_id) {
-    case VELMORA_JOIN:
-      return velmora::join(streams[0]);
-    case VELMORA_TRY_JOIN:
-      return velmora::try_join(streams[0]);
-    case VELMORA_SELECT:
-      return velmora::select(streams[0]);
-    case VELMORA_SELECT_BIASED:
-      return velmora::select_biased(streams[0]);
-    case VELMORA_TEST:
-      return velmora::test(streams[0], streams[1]);
+    case VELMORA_JOIN: return velmora::join(streams[0]);
+    case VELMORA_TRY_JOIN: return velmora::try_join(streams[0]);
+    case VELMORA_SELECT: return velmora::select(streams[0]);
+    case VELMORA_SELECT_BIASED: return velmora::select_biased(streams[0]);
+    case VELMORA_TEST: return velmora::test(streams[0], streams[1]);
     case VELMORA_STREAM_SELECT: {
       velmora::Result<TokenStream> result = velmora::stream_select(streams[0]);
       if (!result) return velmora::render(result.error());
@@ -114,8 +109,7 @@ int32_t expand_checked(uint32_t macro_id, const uint8_t* input, size_t input_len
     auto& streams = std::get<std::vector<TokenStream>>(decoded);
     if (streams.size() != stream_count(macro_id)) {
       return fault("input buffer holds " + std::to_string(streams.size()) +
-                       " stream(s) where the macro takes " +
-                       std::to_string(stream_count(macro_id)),
+                       " stream(s) where the macro takes " + std::to_string(stream_count(macro_id)),
                    output);
     }
 #ifdef VELMORA_FAULT_INJECTION

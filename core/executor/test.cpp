@@ -102,7 +102,8 @@ TokenStream signature_without_async(const FunctionItem& f) {
 
 TokenStream test(const TokenStream& arguments, const TokenStream& item) {
   if (!arguments.empty()) {
-    return render(SyntaxError("invalid argument", arguments.front().span(), arguments.back().span()));
+    return render(
+        SyntaxError("invalid argument", arguments.front().span(), arguments.back().span()));
   }
   Result<FunctionItem> parsed = parse_function_item(open_invisible_groups(item));
   if (!parsed.ok()) return render(parsed.error());

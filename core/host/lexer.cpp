@@ -30,11 +30,18 @@ uint32_t hex_value(char32_t c) {
 // rustc's whitespace: Pattern_White_Space.
 bool is_whitespace(char32_t c) {
   switch (c) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0x200E: case 0x200F: case 0x2028: case 0x2029:
-      return true;
-    default:
-      return false;
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case ' ':
+    case 0x85:
+    case 0x200E:
+    case 0x200F:
+    case 0x2028:
+    case 0x2029: return true;
+    default: return false;
   }
 }
 
@@ -45,9 +52,7 @@ bool is_punct_char(char32_t c) {
 }
 
 // The characters that are single-character tokens of their own.
-bool is_operator_char(char32_t c) {
-  return c != '\'' && is_punct_char(c);
-}
+bool is_operator_char(char32_t c) { return c != '\'' && is_punct_char(c); }
 
 // Identifier characters beyond ASCII, approximated: every code point is an
 // identifier character (XID_Start) except the blocks of punctuation,
@@ -123,7 +128,8 @@ std::string shown(char32_t c) {
   }
   if (c >= 0x20 && c < 0x7f) return std::string(1, static_cast<char>(c));
   std::string digits;
-  for (char32_t v = c; v != 0 || digits.empty(); v >>= 4) digits.insert(digits.begin(), kHex[v & 15]);
+  for (char32_t v = c; v != 0 || digits.empty(); v >>= 4)
+    digits.insert(digits.begin(), kHex[v & 15]);
   return "\\u{" + digits + "}";
 }
 
@@ -292,14 +298,13 @@ std::optional<ContentError> cook_escape(std::string_view body, size_t* i, Quoted
       if (is_char_kind(kind)) return err("unknown character escape: `" + shown(e) + "`");
       if (e == '\r' && (p >= body.size() || body[p] != '\n'))
         return err("unknown character escape: `\\r`");
-      while (p < body.size() && (body[p] == ' ' || body[p] == '\t' || body[p] == '\n' ||
-                                 body[p] == '\r'))
+      while (p < body.size() &&
+             (body[p] == ' ' || body[p] == '\t' || body[p] == '\n' || body[p] == '\r'))
         ++p;
       *i = p;
       return std::nullopt;
     }
-    default:
-      return err("unknown character escape: `" + shown(e) + "`");
+    default: return err("unknown character escape: `" + shown(e) + "`");
   }
   if (kind == Quoted::CStr && produced == 0)
     return err("null characters in C string literals are not supported");
@@ -571,7 +576,8 @@ class Lexer {
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);  // CRLF line end
     if (!outer && !inner) return success();
     if (size_t cr = text.find('\r'); cr != std::string_view::npos)
-      return error("bare CR not allowed in doc-comment", advance(start, text_.substr(begin - 3), cr + 3));
+      return error("bare CR not allowed in doc-comment",
+                   advance(start, text_.substr(begin - 3), cr + 3));
     return doc_attribute(inner, text, start);
   }
 
@@ -603,7 +609,8 @@ class Lexer {
     std::string_view text = text_.substr(begin, end - begin);
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
-        return error("bare CR not allowed in block doc-comment", advance(start, text_.substr(begin - 3), i + 3));
+        return error("bare CR not allowed in block doc-comment",
+                     advance(start, text_.substr(begin - 3), i + 3));
     }
     return doc_attribute(inner, text, start);
   }
@@ -623,7 +630,8 @@ class Lexer {
     {
       std::string value;
       for (size_t i = 0; i < text.size(); ++i)  // CRLF reads as LF
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) value.push_back(text[i]);
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+          value.push_back(text[i]);
       const uint32_t k = new_tree(start, end);
       current().push_back(Literal{string_literal(value), span_of(k), origin_of(k)});
     }
@@ -828,8 +836,11 @@ class Lexer {
       bump();
     }
     if (hashes > 255) {
-      return error("too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, "
-                   "but found " + std::to_string(hashes), start);
+      return error(
+          "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, "
+          "but found " +
+              std::to_string(hashes),
+          start);
     }
     if (peek() != '"') {
       return error("found invalid character; only `#` is allowed in raw string delimitation: " +
@@ -938,7 +949,9 @@ class Lexer {
     if (empty_exponent) return error("expected at least one digit in exponent", start);
     if (is_float && base != 10) {
       static constexpr const char* kNames[] = {"binary", "octal", "hexadecimal"};
-      return error(std::string(kNames[base == 2 ? 0 : base == 8 ? 1 : 2]) +
+      return error(std::string(kNames[base == 2   ? 0
+                                      : base == 8 ? 1
+                                                  : 2]) +
                        " float literal is not supported",
                    start);
     }
@@ -974,9 +987,7 @@ SourceLocation LexedSource::locate(Span span) const {
   return span.part == SpanPart::Close ? loc.close_start : loc.start;
 }
 
-Result<LexedSource> lex(std::string_view source, LexMode mode) {
-  return Lexer(source, mode).run();
-}
+Result<LexedSource> lex(std::string_view source, LexMode mode) { return Lexer(source, mode).run(); }
 
 std::optional<std::string> string_literal_value(std::string_view literal) {
   Result<LexedSource> lexed = lex(literal);
@@ -989,7 +1000,8 @@ std::optional<std::string> string_literal_value(std::string_view literal) {
   }
   if (literal.front() == 'r') {
     const size_t open = literal.find('"');
-    if (cook_raw(literal.substr(open + 1, close - open - 1), Quoted::Str, value)) return std::nullopt;
+    if (cook_raw(literal.substr(open + 1, close - open - 1), Quoted::Str, value))
+      return std::nullopt;
     return value;
   }
   return std::nullopt;

@@ -12,16 +12,20 @@ namespace {
 // `if (a)`, `impl ::T`, `return -1`.
 bool is_keyword(std::string_view word) {
   static constexpr std::string_view kKeywords[] = {
-      "as",   "async", "await",  "break", "const",  "continue", "dyn",    "else",
-      "enum", "extern", "fn",    "for",   "if",     "impl",     "in",     "let",
-      "loop", "match", "mod",    "move",  "mut",    "pub",      "ref",    "return",
-      "static", "struct", "trait", "type", "unsafe", "use",     "where",  "while",
+      "as",     "async",  "await", "break", "const",  "continue", "dyn",   "else",
+      "enum",   "extern", "fn",    "for",   "if",     "impl",     "in",    "let",
+      "loop",   "match",  "mod",   "move",  "mut",    "pub",      "ref",   "return",
+      "static", "struct", "trait", "type",  "unsafe", "use",      "where", "while",
   };
   return std::find(std::begin(kKeywords), std::end(kKeywords), word) != std::end(kKeywords);
 }
 
-char open_char(Delimiter d) { return d == Delimiter::Parenthesis ? '(' : d == Delimiter::Bracket ? '[' : '{'; }
-char close_char(Delimiter d) { return d == Delimiter::Parenthesis ? ')' : d == Delimiter::Bracket ? ']' : '}'; }
+char open_char(Delimiter d) {
+  return d == Delimiter::Parenthesis ? '(' : d == Delimiter::Bracket ? '[' : '{';
+}
+char close_char(Delimiter d) {
+  return d == Delimiter::Parenthesis ? ')' : d == Delimiter::Bracket ? ']' : '}';
+}
 
 enum class Kind : uint8_t { Nothing, Open, Close, Ident, Literal, Number, Punct };
 
@@ -32,9 +36,9 @@ enum class Follower : uint8_t { Other, Ident, Dot };
 // One printed piece: a token, or a delimiter of a group.
 struct Piece {
   Kind kind = Kind::Nothing;
-  std::string_view text;  // ident and literal
-  char ch = 0;            // punct
-  bool joint = false;     // punct
+  std::string_view text;                         // ident and literal
+  char ch = 0;                                   // punct
+  bool joint = false;                            // punct
   Follower follower = Follower::Other;           // punct
   Delimiter delimiter = Delimiter::Parenthesis;  // open and close
   bool empty_group = false;                      // open and close
@@ -72,7 +76,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // continue into a float: `1`, `1_000`, `0x1f`.
 bool continues_into_float(std::string_view text) {
   size_t i = 0;
-  bool prefixed = text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b');
+  bool prefixed =
+      text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b');
   if (prefixed) i = 2;
   for (; i < text.size(); ++i) {
     const char c = text[i];
@@ -125,7 +130,8 @@ class Printer {
         continue;
       }
       const TokenTree& tree = (*level.tokens)[level.next++];
-      const TokenTree* following = level.next < level.tokens->size() ? &(*level.tokens)[level.next] : nullptr;
+      const TokenTree* following =
+          level.next < level.tokens->size() ? &(*level.tokens)[level.next] : nullptr;
       if (const Group* g = tree.group()) {
         if (g->delimiter != Delimiter::None) open(*g);
         stack.push_back({&g->tokens(), 0, g});
@@ -135,8 +141,8 @@ class Printer {
         const bool number = !l->text.empty() && is_digit(l->text[0]);
         put(word(number ? Kind::Number : Kind::Literal, l->text), l->text);
       } else if (const Punct* p = tree.punct()) {
-        const Follower follower = !following              ? Follower::Other
-                                  : following->ident()    ? Follower::Ident
+        const Follower follower = !following                 ? Follower::Other
+                                  : following->ident()       ? Follower::Ident
                                   : following->is_punct('.') ? Follower::Dot
                                                              : Follower::Other;
         const Piece before = prev_;
@@ -159,7 +165,8 @@ class Printer {
                            const TokenTree* following) {
     const bool before_eq = p.spacing == Spacing::Joint && following && following->is_punct('=');
     if (p.ch == '<' && !before_eq) ++angles;
-    const bool arrow = before.kind == Kind::Punct && before.joint && (before.ch == '-' || before.ch == '=');
+    const bool arrow =
+        before.kind == Kind::Punct && before.joint && (before.ch == '-' || before.ch == '=');
     if (p.ch == '>' && !arrow && !before_eq && angles > 0) --angles;
     if (p.ch == ';') angles = 0;
   }
@@ -196,11 +203,11 @@ class Printer {
     out_.append(text);
     path_separator_ = next.kind == Kind::Punct && next.ch == ':' && !next.joint &&
                       prev_.kind == Kind::Punct && prev_.ch == ':' && prev_.joint;
-    prefix_operator_ = next.kind == Kind::Punct && !next.joint &&
-                       (next.ch == '&' || next.ch == '*' || next.ch == '-' || next.ch == '!') &&
-                       (prev_.kind == Kind::Nothing || prev_.kind == Kind::Open ||
-                        prev_.kind == Kind::Punct ||
-                        (prev_.kind == Kind::Ident && is_keyword(prev_.text)));
+    prefix_operator_ =
+        next.kind == Kind::Punct && !next.joint &&
+        (next.ch == '&' || next.ch == '*' || next.ch == '-' || next.ch == '!') &&
+        (prev_.kind == Kind::Nothing || prev_.kind == Kind::Open || prev_.kind == Kind::Punct ||
+         (prev_.kind == Kind::Ident && is_keyword(prev_.text)));
     prev_ = next;
   }
 
@@ -224,7 +231,8 @@ class Printer {
       // `a::b` and `x: T`, but `impl ::T`.
       if (next.ch == ':') return prev_.kind == Kind::Ident && is_keyword(prev_.text);
       // `panic!(…)`, but `a != b`.
-      if (next.ch == '!' && !next.joint) return !(prev_.kind == Kind::Ident && !is_keyword(prev_.text));
+      if (next.ch == '!' && !next.joint)
+        return !(prev_.kind == Kind::Ident && !is_keyword(prev_.text));
     }
     if (prev_.kind == Kind::Punct) {
       if (path_separator_ || prefix_operator_ || prev_.ch == '.') return false;
@@ -253,6 +261,8 @@ class Printer {
 
 }  // namespace
 
-std::string print(const TokenStream& stream, PrintStyle style) { return Printer(style).run(stream); }
+std::string print(const TokenStream& stream, PrintStyle style) {
+  return Printer(style).run(stream);
+}
 
 }  // namespace velmora

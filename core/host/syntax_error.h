@@ -74,8 +74,8 @@ inline Status success() { return Unit{}; }
     return std::move(VM_TRY_CAT(vm_try_, __LINE__)).error(); \
   decl = std::move(VM_TRY_CAT(vm_try_, __LINE__)).value()
 // Propagates the error of a `Status` (or any `Result` whose value is unused).
-#define VM_CHECK(expr)                                       \
-  do {                                                       \
-    auto vm_check_ = (expr);                                 \
+#define VM_CHECK(expr)                                        \
+  do {                                                        \
+    auto vm_check_ = (expr);                                  \
     if (!vm_check_.ok()) return std::move(vm_check_).error(); \
   } while (0)

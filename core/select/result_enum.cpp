@@ -19,8 +19,7 @@ void check_is_one_item(const TokenStream& tokens) {
 
 }  // namespace
 
-ResultEnum declare_result_enum(Ident name, size_t variant_count, bool complete,
-                               Span variant_span) {
+ResultEnum declare_result_enum(Ident name, size_t variant_count, bool complete, Span variant_span) {
   // Without future cases the declaration has no angle brackets at all.
   static const Template kGeneric("enum #name < #(#vars,)* > { #(#vars(#vars),)* #complete }");
   static const Template kPlain("enum #name { #complete }");

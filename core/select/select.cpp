@@ -67,8 +67,7 @@ TokenStream poller_definition(const Ident& var, const Expression& fut, const Ide
 }
 
 TokenStream all_terminated(bool has_complete, const Ident& result_enum) {
-  static const Template kComplete(
-      "__velmora_crate::task::Poll::Ready(#result_enum::Complete)");
+  static const Template kComplete("__velmora_crate::task::Poll::Ready(#result_enum::Complete)");
   static const Template kPanic("panic!(#message)");
   if (has_complete) return kComplete.render({{"result_enum", result_enum}});
   const Literal message = make_literal(kAllCompletedMessage);
@@ -80,11 +79,12 @@ TokenStream result_arms(const std::vector<Ident>& vars, const std::vector<Patter
                         const std::vector<Expression>& handlers,
                         const std::optional<Expression>& complete_handler,
                         const Ident& result_enum) {
-  static const Template kFutureArms(
-      "#(#result_enum::#vars(#patterns) => #handlers,)*");
+  static const Template kFutureArms("#(#result_enum::#vars(#patterns) => #handlers,)*");
   static const Template kCompleteArm("#result_enum::Complete => { #handler },");
-  TokenStream arms = kFutureArms.render(
-      {{"result_enum", result_enum}, {"vars", vars}, {"patterns", patterns}, {"handlers", handlers}});
+  TokenStream arms = kFutureArms.render({{"result_enum", result_enum},
+                                         {"vars", vars},
+                                         {"patterns", patterns},
+                                         {"handlers", handlers}});
   if (complete_handler) {
     kCompleteArm.render_into(arms, {{"result_enum", result_enum}, {"handler", *complete_handler}});
   }
@@ -198,11 +198,10 @@ TokenStream expand(Select input, bool shuffle_pollers) {
 
   const TokenStream arms =
       result_arms(vars, patterns, handlers, input.complete_handler, result_enum);
-  return select_block(declared.declaration, bindings, pollers, vars,
-                      shuffle_statement(shuffle_pollers),
-                      all_terminated(input.complete_handler.has_value(), result_enum),
-                      wait_expression(input.default_handler.has_value()),
-                      dispatch(arms, input.default_handler));
+  return select_block(
+      declared.declaration, bindings, pollers, vars, shuffle_statement(shuffle_pollers),
+      all_terminated(input.complete_handler.has_value(), result_enum),
+      wait_expression(input.default_handler.has_value()), dispatch(arms, input.default_handler));
 }
 
 }  // namespace

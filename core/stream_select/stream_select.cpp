@@ -14,7 +14,8 @@ namespace {
 
 // Fewer than two operands: this is the whole (successful) output.
 TokenStream too_few_operands() {
-  static const Template kTooFew(R"(compile_error!("stream select macro needs at least two arguments."))");
+  static const Template kTooFew(
+      R"(compile_error!("stream select macro needs at least two arguments."))");
   return kTooFew.render();
 }
 

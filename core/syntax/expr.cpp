@@ -21,14 +21,14 @@ struct BinaryOp {
 
 // Every binary operator, weakest first.
 constexpr BinaryOp kBinaryOps[] = {
-    {"=", Prec::Assign},   {"+=", Prec::Assign},  {"-=", Prec::Assign},   {"*=", Prec::Assign},
-    {"/=", Prec::Assign},  {"%=", Prec::Assign},  {"^=", Prec::Assign},   {"&=", Prec::Assign},
-    {"|=", Prec::Assign},  {"<<=", Prec::Assign}, {">>=", Prec::Assign},  {"..", Prec::Range},
-    {"..=", Prec::Range},  {"||", Prec::Or},      {"&&", Prec::And},      {"==", Prec::Compare},
-    {"!=", Prec::Compare}, {"<", Prec::Compare},  {">", Prec::Compare},   {"<=", Prec::Compare},
-    {">=", Prec::Compare}, {"|", Prec::BitOr},    {"^", Prec::BitXor},    {"&", Prec::BitAnd},
-    {"<<", Prec::Shift},   {">>", Prec::Shift},   {"+", Prec::Sum},       {"-", Prec::Sum},
-    {"*", Prec::Product},  {"/", Prec::Product},  {"%", Prec::Product},   {"as", Prec::Cast},
+    {"=", Prec::Assign},   {"+=", Prec::Assign},  {"-=", Prec::Assign},  {"*=", Prec::Assign},
+    {"/=", Prec::Assign},  {"%=", Prec::Assign},  {"^=", Prec::Assign},  {"&=", Prec::Assign},
+    {"|=", Prec::Assign},  {"<<=", Prec::Assign}, {">>=", Prec::Assign}, {"..", Prec::Range},
+    {"..=", Prec::Range},  {"||", Prec::Or},      {"&&", Prec::And},     {"==", Prec::Compare},
+    {"!=", Prec::Compare}, {"<", Prec::Compare},  {">", Prec::Compare},  {"<=", Prec::Compare},
+    {">=", Prec::Compare}, {"|", Prec::BitOr},    {"^", Prec::BitXor},   {"&", Prec::BitAnd},
+    {"<<", Prec::Shift},   {">>", Prec::Shift},   {"+", Prec::Sum},      {"-", Prec::Sum},
+    {"*", Prec::Product},  {"/", Prec::Product},  {"%", Prec::Product},  {"as", Prec::Cast},
 };
 constexpr const BinaryOp& kCast = kBinaryOps[std::size(kBinaryOps) - 1];
 static_assert(kCast.text == "as");
@@ -312,10 +312,8 @@ bool peeks_postfix(const ParseInput& in) {
 
 bool ends_early(Form form, Boundary boundary) {
   switch (boundary) {
-    case Boundary::None:
-      return false;
-    case Boundary::Arm:
-      return form == Form::Block || form == Form::BlockLike;
+    case Boundary::None: return false;
+    case Boundary::Arm: return form == Form::Block || form == Form::BlockLike;
     case Boundary::Statement:
       return form == Form::Block || form == Form::BlockLike || form == Form::BraceMacro;
   }
@@ -324,17 +322,13 @@ bool ends_early(Form form, Boundary boundary) {
 
 ExprKind kind_of(Form form) {
   switch (form) {
-    case Form::Path:
-      return ExprKind::Path;
-    case Form::Block:
-      return ExprKind::Block;
+    case Form::Path: return ExprKind::Path;
+    case Form::Block: return ExprKind::Block;
     case Form::BlockLike:
-    case Form::AsyncBlock:
-      return ExprKind::BlockLike;
+    case Form::AsyncBlock: return ExprKind::BlockLike;
     case Form::BraceMacro:
     case Form::Let:
-    case Form::Other:
-      return ExprKind::Other;
+    case Form::Other: return ExprKind::Other;
   }
   return ExprKind::Other;
 }

@@ -80,7 +80,8 @@ void skip(ParseInput& in, size_t n) {
   if (in.peek_punct_exact("!")) {
     // A macro invocation: its group must follow.
     in.advance();
-    if (!in.peek() || !in.peek()->group()) return set_error(r, in, "expected one of `(`, `[`, or `{`");
+    if (!in.peek() || !in.peek()->group())
+      return set_error(r, in, "expected one of `(`, `[`, or `{`");
     bool braces = in.peek_group(Delimiter::Brace);
     in.advance();
     r = braces ? Form::BraceMacro : Form::Other;
@@ -126,8 +127,8 @@ bool starts_expression(const ParseInput& in, Context ctx) {
   if (const Group* g = t->group()) return g->delimiter != Delimiter::Brace || !ctx.no_struct;
   if (const Ident* id = t->ident()) {
     static constexpr std::string_view kStarters[] = {
-        "async", "break", "const", "continue", "false", "for",    "if",   "let",
-        "loop",  "match", "move",  "return",   "static", "true",  "unsafe", "while"};
+        "async", "break", "const", "continue", "false",  "for",  "if",     "let",
+        "loop",  "match", "move",  "return",   "static", "true", "unsafe", "while"};
     if (peek_path_start(in)) return true;
     return std::find(std::begin(kStarters), std::end(kStarters), id->text) != std::end(kStarters);
   }
@@ -137,7 +138,6 @@ bool starts_expression(const ParseInput& in, Context ctx) {
   if (c == '\'') return peek_lifetime(in);
   return c == '!' || c == '-' || c == '*' || c == '&' || c == '|' || c == '<' || c == '#';
 }
-
 
 // `( )`, `(e)`, `(a, b,)`, `[ ]`, `[a, b]`, `[x; n]`, `{ … }`, and an
 // invisible group holding one expression (a declarative macro's `$e`).

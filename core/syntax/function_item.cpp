@@ -1,8 +1,8 @@
 // Function signatures, and the function item that the async test attribute
 // takes apart.
 //
-//     #[ignore] pub const async unsafe extern "C" fn f<'a, T>(&'a self, x: T) -> u8 where T: Copy { … }
-//     ^ attrs   ^ vis ^ signature: qualifiers through the where clause          ^ body
+//     #[ignore] pub const async unsafe extern "C" fn f<'a, T>(&'a self, x: T) -> u8 where T: Copy {
+//     … } ^ attrs   ^ vis ^ signature: qualifiers through the where clause          ^ body
 #include "syntax/function_item.h"
 
 #include "syntax/path.h"

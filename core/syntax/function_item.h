@@ -19,8 +19,8 @@ struct FunctionItem {
   TokenStream signature;
   // Index in `signature` of the `async` keyword, when there is one.
   std::optional<size_t> async_index;
-  Span fn_span;     // the `fn` keyword
-  Group body;       // the braces as written (span, and the original contents)
+  Span fn_span;            // the `fn` keyword
+  Group body;              // the braces as written (span, and the original contents)
   BlockContents contents;  // inner attributes and statements of the body
 };
 

@@ -231,8 +231,8 @@ Status parse_fn(ParseInput& in) {
 
 // `macro_rules! name { … }`, or with `( … );` or `[ … ];`.
 bool peek_macro_rules(const ParseInput& in, size_t n) {
-  return in.peek_ident("macro_rules", n) && in.peek_punct_exact("!", n + 1) &&
-         in.peek(n + 2) && in.peek(n + 2)->ident();
+  return in.peek_ident("macro_rules", n) && in.peek_punct_exact("!", n + 1) && in.peek(n + 2) &&
+         in.peek(n + 2)->ident();
 }
 
 Status parse_macro_body(ParseInput& in) {
@@ -282,8 +282,22 @@ Status parse_macro_invocation(ParseInput& in) {
 }
 
 // What the tokens after the visibility begin, decided by their keywords.
-enum class ItemKind { Fn, Use, Struct, EnumOrUnion, Trait, Impl, Mod, ConstOrStatic, TypeAlias,
-                      ExternCrate, ExternBlock, MacroRules, MacroCall, None };
+enum class ItemKind {
+  Fn,
+  Use,
+  Struct,
+  EnumOrUnion,
+  Trait,
+  Impl,
+  Mod,
+  ConstOrStatic,
+  TypeAlias,
+  ExternCrate,
+  ExternBlock,
+  MacroRules,
+  MacroCall,
+  None
+};
 
 // `const`/`async`/`unsafe`/`safe`/`extern "abi"` in front of `fn`.
 bool peek_fn_after_qualifiers(const ParseInput& in, size_t n) {
@@ -391,8 +405,7 @@ bool peek_item(const ParseInput& in) {
   while (peek_outer_attribute(in, n)) n += 2;
   if (in.peek_ident("pub", n)) return true;
   switch (classify(in, n)) {
-    case ItemKind::None:
-      return false;
+    case ItemKind::None: return false;
     case ItemKind::MacroCall: {
       // A brace macro is a statement unless `.` or `?` continues it as an
       // expression; `m!(…)` and `m![…]` are items only before `;`.
@@ -404,8 +417,7 @@ bool peek_item(const ParseInput& in) {
       }
       return after && after->is_punct(';');
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -420,36 +432,24 @@ Status parse_item(ParseInput& in) {
   const ItemKind kind = classify(in, 0);
   if (kind != ItemKind::None && peek_default_qualifier(in, 0)) in.advance();
   switch (kind) {
-    case ItemKind::Fn:
-      return parse_fn(in);
-    case ItemKind::Use:
-      return parse_use(in);
-    case ItemKind::Struct:
-      return parse_struct(in);
-    case ItemKind::EnumOrUnion:
-      return parse_enum_or_union(in);
-    case ItemKind::Trait:
-      return parse_trait(in);
-    case ItemKind::Impl:
-      return parse_impl(in);
-    case ItemKind::Mod:
-      return parse_mod(in);
-    case ItemKind::ConstOrStatic:
-      return parse_const_or_static(in);
-    case ItemKind::TypeAlias:
-      return parse_type_alias(in);
-    case ItemKind::ExternCrate:
-      return parse_extern_crate(in);
-    case ItemKind::ExternBlock:
-      return parse_extern_block(in);
+    case ItemKind::Fn: return parse_fn(in);
+    case ItemKind::Use: return parse_use(in);
+    case ItemKind::Struct: return parse_struct(in);
+    case ItemKind::EnumOrUnion: return parse_enum_or_union(in);
+    case ItemKind::Trait: return parse_trait(in);
+    case ItemKind::Impl: return parse_impl(in);
+    case ItemKind::Mod: return parse_mod(in);
+    case ItemKind::ConstOrStatic: return parse_const_or_static(in);
+    case ItemKind::TypeAlias: return parse_type_alias(in);
+    case ItemKind::ExternCrate: return parse_extern_crate(in);
+    case ItemKind::ExternBlock: return parse_extern_block(in);
     case ItemKind::MacroRules:
       if (has_visibility) break;
       return parse_macro_rules(in);
     case ItemKind::MacroCall:
       if (has_visibility) break;
       return parse_macro_invocation(in);
-    case ItemKind::None:
-      break;
+    case ItemKind::None: break;
   }
   if (has_visibility) return in.error("visibility `pub` is not followed by an item");
   return in.error("expected an item");

@@ -26,8 +26,8 @@ bool ParseInput::peek_punct_exact(std::string_view op, size_t n) const {
   if (!p) return true;
   // Does `op` followed by `p` start a longer Rust operator?
   static constexpr std::string_view kLonger[] = {
-      "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=", "*=", "/=", "%=",
-      "^=", "&=", "|=", "<<", ">>", "<<=", ">>=", "..", "...", "..=", "<-", "##"};
+      "::", "->", "=>", "==", "!=", "<=", ">=",  "&&",  "||", "+=",  "-=",  "*=", "/=",
+      "%=", "^=", "&=", "|=", "<<", ">>", "<<=", ">>=", "..", "...", "..=", "<-", "##"};
   std::string longer(op);
   longer.push_back(p->ch);
   for (std::string_view candidate : kLonger) {

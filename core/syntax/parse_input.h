@@ -30,9 +30,7 @@ class ParseInput {
   size_t remaining() const { return static_cast<size_t>(end_ - pos_); }
 
   // The tree `n` positions ahead, or nullptr past the end.
-  const TokenTree* peek(size_t n = 0) const {
-    return n < remaining() ? pos_ + n : nullptr;
-  }
+  const TokenTree* peek(size_t n = 0) const { return n < remaining() ? pos_ + n : nullptr; }
   const TokenTree& advance() { return *pos_++; }
 
   // True when the next token is the identifier `text` exactly (a raw

@@ -116,8 +116,10 @@ Status parse_binding_name(ParseInput& in) {
     const TokenTree* t = inside.peek();
     const bool named = t && (t->ident() || peek_numeric_literal(inside));
     if (named && inside.peek_punct_exact(":", 1)) {
-      if (t->ident()) VM_CHECK(parse_binding_name(inside));
-      else inside.advance();
+      if (t->ident())
+        VM_CHECK(parse_binding_name(inside));
+      else
+        inside.advance();
       inside.advance();
       VM_CHECK(recognise_pattern(inside, true));
     } else {
@@ -125,8 +127,10 @@ Status parse_binding_name(ParseInput& in) {
       inside.eat_ident("box");
       inside.eat_ident("ref");
       inside.eat_ident("mut");
-      if (peek_numeric_literal(inside)) inside.advance();
-      else VM_CHECK(parse_binding_name(inside));
+      if (peek_numeric_literal(inside))
+        inside.advance();
+      else
+        VM_CHECK(parse_binding_name(inside));
     }
     if (inside.is_empty()) break;
     VM_CHECK(inside.expect_punct(","));
@@ -152,7 +156,8 @@ SyntaxError ambiguous_range(const ParseInput& at_start) {
     return success();
   }
   if (peek_range_operator(in)) {
-    if (!allow_range) return ambiguous_range(ParseInput(start, in.end(), in.end_span(), in.depth()));
+    if (!allow_range)
+      return ambiguous_range(ParseInput(start, in.end(), in.end_span(), in.depth()));
     return parse_range_rest(in);
   }
   return success();
@@ -241,12 +246,9 @@ Status parse_pattern_rule(ParseInput& in, bool allow_range) {
   if (const Group* g = t->group()) {
     switch (g->delimiter) {
       case Delimiter::Parenthesis:
-      case Delimiter::Bracket:
-        return parse_group_elements(in);
-      case Delimiter::None:
-        return parse_invisible_group(in);
-      case Delimiter::Brace:
-        return in.error("expected a pattern");
+      case Delimiter::Bracket: return parse_group_elements(in);
+      case Delimiter::None: return parse_invisible_group(in);
+      case Delimiter::Brace: return in.error("expected a pattern");
     }
   }
   if (t->literal() || (t->is_punct('-') && peek_numeric_literal(in, 1))) {

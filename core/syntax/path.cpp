@@ -17,17 +17,16 @@ namespace velmora {
 namespace {
 
 constexpr std::string_view kReservedWords[] = {
-    "as",    "async",    "await",  "break",  "const",   "continue", "dyn",    "else",
-    "enum",  "extern",   "false",  "fn",     "for",     "if",       "impl",   "in",
-    "let",   "loop",     "match",  "mod",    "move",    "mut",      "pub",    "ref",
-    "return", "static",  "struct", "trait",  "true",    "type",     "unsafe", "use",
-    "where", "while",    "abstract", "become", "box",   "do",       "final",  "macro",
-    "override", "priv",  "try",    "typeof", "unsized", "virtual",  "yield",
+    "as",       "async",  "await",    "break",  "const",   "continue", "dyn",    "else",
+    "enum",     "extern", "false",    "fn",     "for",     "if",       "impl",   "in",
+    "let",      "loop",   "match",    "mod",    "move",    "mut",      "pub",    "ref",
+    "return",   "static", "struct",   "trait",  "true",    "type",     "unsafe", "use",
+    "where",    "while",  "abstract", "become", "box",     "do",       "final",  "macro",
+    "override", "priv",   "try",      "typeof", "unsized", "virtual",  "yield",
 };
 
 bool is_path_keyword(std::string_view text) {
-  return text == "self" || text == "Self" || text == "super" || text == "crate" ||
-         text == "$crate";
+  return text == "self" || text == "Self" || text == "super" || text == "crate" || text == "$crate";
 }
 
 // An identifier that may stand as a path segment.

@@ -202,15 +202,12 @@ Status parse_type_rule(ParseInput& in, bool allow_plus) {
 
   if (const Group* g = t->group()) {
     switch (g->delimiter) {
-      case Delimiter::Parenthesis:
-        return parse_parenthesized_type(in, allow_plus);
+      case Delimiter::Parenthesis: return parse_parenthesized_type(in, allow_plus);
       case Delimiter::Bracket:
         VM_CHECK(parse_bracketed_type(in));
         return reject_plus(in, allow_plus);
-      case Delimiter::None:
-        return parse_invisible_group(in);
-      case Delimiter::Brace:
-        return in.error("expected a type");
+      case Delimiter::None: return parse_invisible_group(in);
+      case Delimiter::Brace: return in.error("expected a type");
     }
   }
   if (t->is_punct('!')) {
@@ -236,7 +233,8 @@ Status parse_type_rule(ParseInput& in, bool allow_plus) {
   }
   // A bare trait object that starts with a lifetime or `?`: `'a + Tr`. A
   // lifetime alone is no type.
-  if (peek_lifetime(in) && !in.peek_punct_exact("+", 2)) return in.error("expected type, found lifetime");
+  if (peek_lifetime(in) && !in.peek_punct_exact("+", 2))
+    return in.error("expected type, found lifetime");
   if (peek_lifetime(in) || t->is_punct('?')) {
     VM_CHECK(parse_bound(in));
     return parse_more_bounds(in, allow_plus);

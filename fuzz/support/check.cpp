@@ -16,7 +16,8 @@
 namespace velmora::fuzz {
 
 void fail(std::string_view what) {
-  std::fprintf(stderr, "\n*** invariant failed: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::fprintf(stderr, "\n*** invariant failed: %.*s\n", static_cast<int>(what.size()),
+               what.data());
   __builtin_trap();
 }
 
@@ -84,7 +85,8 @@ bool is_rendered_error(const TokenStream& out) {
       if (t[k].span() != start) return false;
     }
     const Group* g = t[7].group();
-    if (!g || g->delimiter != Delimiter::Brace || g->origin != 0 || g->tokens().size() != 1) return false;
+    if (!g || g->delimiter != Delimiter::Brace || g->origin != 0 || g->tokens().size() != 1)
+      return false;
     const Literal* lit = g->tokens()[0].literal();
     if (!lit || lit->origin != 0 || lit->span != g->span || lit->text.size() < 2 ||
         lit->text.front() != '"' || lit->text.back() != '"') {
@@ -110,14 +112,16 @@ bool is_too_few_streams(const TokenStream& out) {
 
 // `#[::core::prelude::v1::test]` and then a function.
 bool is_test_function(const TokenStream& out) {
-  if (out.size() < 4 || !is_punct(out[0], '#', Spacing::Alone) || !built_at_call_site(out[0])) return false;
+  if (out.size() < 4 || !is_punct(out[0], '#', Spacing::Alone) || !built_at_call_site(out[0]))
+    return false;
   const Group* attr = out[1].group();
   if (!attr || attr->delimiter != Delimiter::Bracket || !built_at_call_site(out[1])) return false;
   const TokenStream& path = attr->tokens();
   static const char* const kPath[] = {"core", "prelude", "v1", "test"};
   if (path.size() != 12) return false;
   for (size_t i = 0; i < 4; ++i) {
-    if (!is_punct(path[3 * i], ':', Spacing::Joint) || !is_punct(path[3 * i + 1], ':', Spacing::Alone) ||
+    if (!is_punct(path[3 * i], ':', Spacing::Joint) ||
+        !is_punct(path[3 * i + 1], ':', Spacing::Alone) ||
         !is_built_ident(path[3 * i + 2], kPath[i])) {
       return false;
     }
@@ -137,7 +141,8 @@ bool is_success_shape(uint32_t macro_id, const TokenStream& out) {
 
 }  // namespace
 
-void check_expansion(uint32_t macro_id, std::span<const TokenTree* const> input, const TokenStream& output) {
+void check_expansion(uint32_t macro_id, std::span<const TokenTree* const> input,
+                     const TokenStream& output) {
   require(is_success_shape(macro_id, output) || is_rendered_error(output),
           "output is neither the expansion's shape nor exactly a rendered compile_error!");
   std::vector<std::pair<const TokenStream*, size_t>> stack{{&output, 0}};
@@ -151,7 +156,8 @@ void check_expansion(uint32_t macro_id, std::span<const TokenTree* const> input,
     const Span span = t.span();
     require(span.tree <= input.size(), "a span names an input tree that does not exist");
     if (span.part != SpanPart::Whole) {
-      require(span.tree != 0 && input[span.tree - 1]->group(), "a delimiter span of a tree that is no group");
+      require(span.tree != 0 && input[span.tree - 1]->group(),
+              "a delimiter span of a tree that is no group");
     }
     if (const uint32_t k = t.origin(); k != 0) {
       require(k <= input.size(), "an origin beyond the input");
@@ -167,7 +173,8 @@ void check_expansion(uint32_t macro_id, std::span<const TokenTree* const> input,
 namespace {
 
 uint32_t u32_at(std::span<const uint8_t> b, size_t at) {
-  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
+  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
+         uint32_t{b[at + 3]} << 24;
 }
 
 }  // namespace
@@ -194,8 +201,9 @@ void check_output_buffer(std::span<const uint8_t> b, size_t input_trees) {
         (void)arena;
         break;
       case 1:
-        require(flag <= 1 && a < 128 && std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(static_cast<char>(a)) !=
-                                            std::string_view::npos,
+        require(flag <= 1 && a < 128 &&
+                    std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(static_cast<char>(a)) !=
+                        std::string_view::npos,
                 "output punctuation");
         break;
       case 3:
@@ -207,10 +215,10 @@ void check_output_buffer(std::span<const uint8_t> b, size_t input_trees) {
         --depth;
         break;
       case 5:
-        require(a >= 1 && a <= input_trees && tree == 0 && part == 0, "output input-tree reference");
+        require(a >= 1 && a <= input_trees && tree == 0 && part == 0,
+                "output input-tree reference");
         break;
-      default:
-        fail("output record of an unknown kind");
+      default: fail("output record of an unknown kind");
     }
   }
   require(depth == 0, "output ends inside a group");

@@ -8,20 +8,87 @@ namespace velmora::fuzz {
 
 namespace {
 
-constexpr std::array<std::string_view, 76> kIdents = {
-    "as", "async", "await", "break", "const", "continue", "crate", "dyn", "else", "enum",
-    "extern", "false", "fn", "for", "if", "impl", "in", "let", "loop", "match", "mod", "move",
-    "mut", "pub", "ref", "return", "self", "Self", "static", "struct", "super", "trait", "true",
-    "type", "unsafe", "use", "where", "while", "yield", "box", "try", "union", "macro_rules",
-    "gen", "raw", "safe", "auto", "default", "complete", "_", "a", "b", "x", "fut", "s", "T",
-    "Option", "Some", "None", "Ok", "Err", "compile_error", "core", "std", "__velmora_crate",
-    "r#try", "r#a", "r#match", "u8", "i32", "str", "String", "Vec", "test", "should_panic",
-    "doc"};
+constexpr std::array<std::string_view, 76> kIdents = {"as",
+                                                      "async",
+                                                      "await",
+                                                      "break",
+                                                      "const",
+                                                      "continue",
+                                                      "crate",
+                                                      "dyn",
+                                                      "else",
+                                                      "enum",
+                                                      "extern",
+                                                      "false",
+                                                      "fn",
+                                                      "for",
+                                                      "if",
+                                                      "impl",
+                                                      "in",
+                                                      "let",
+                                                      "loop",
+                                                      "match",
+                                                      "mod",
+                                                      "move",
+                                                      "mut",
+                                                      "pub",
+                                                      "ref",
+                                                      "return",
+                                                      "self",
+                                                      "Self",
+                                                      "static",
+                                                      "struct",
+                                                      "super",
+                                                      "trait",
+                                                      "true",
+                                                      "type",
+                                                      "unsafe",
+                                                      "use",
+                                                      "where",
+                                                      "while",
+                                                      "yield",
+                                                      "box",
+                                                      "try",
+                                                      "union",
+                                                      "macro_rules",
+                                                      "gen",
+                                                      "raw",
+                                                      "safe",
+                                                      "auto",
+                                                      "default",
+                                                      "complete",
+                                                      "_",
+                                                      "a",
+                                                      "b",
+                                                      "x",
+                                                      "fut",
+                                                      "s",
+                                                      "T",
+                                                      "Option",
+                                                      "Some",
+                                                      "None",
+                                                      "Ok",
+                                                      "Err",
+                                                      "compile_error",
+                                                      "core",
+                                                      "std",
+                                                      "__velmora_crate",
+                                                      "r#try",
+                                                      "r#a",
+                                                      "r#match",
+                                                      "u8",
+                                                      "i32",
+                                                      "str",
+                                                      "String",
+                                                      "Vec",
+                                                      "test",
+                                                      "should_panic",
+                                                      "doc"};
 
 constexpr std::array<std::string_view, 24> kLiterals = {
-    "0", "1", "255u8", "1_000", "0x1f", "0b1", "1.0", "1e3", "2.5f32", "\"s\"", "\"\"",
-    "\"a\\n\"", "r\"x\"", "r#\"y\"#", "b\"b\"", "'c'", "b'c'", "'\\n'", "c\"c\"", "1usize",
-    "\"\\u{1F600}\"", "0.", "-1", "1i128"};
+    "0",      "1",     "255u8",  "1_000",    "0x1f",           "0b1",      "1.0",    "1e3",
+    "2.5f32", "\"s\"", "\"\"",   "\"a\\n\"", "r\"x\"",         "r#\"y\"#", "b\"b\"", "'c'",
+    "b'c'",   "'\\n'", "c\"c\"", "1usize",   "\"\\u{1F600}\"", "0.",       "-1",     "1i128"};
 
 constexpr char kSpellChars[] = "abcdefghijklmnopqrstuvwxyz_0123456789";
 
@@ -65,9 +132,7 @@ std::vector<TokenStream> build_streams(std::span<const uint8_t> bytes, size_t st
     const uint8_t op = in.next();
     TokenStream& out = open.back().tokens;
     switch (op & 7) {
-      case 0:
-        out.push_back(make_ident(kIdents[in.next() % kIdents.size()]));
-        break;
+      case 0: out.push_back(make_ident(kIdents[in.next() % kIdents.size()])); break;
       case 1: {
         const size_t len = in.next() % 8 + 1;
         std::string text;
@@ -82,11 +147,10 @@ std::vector<TokenStream> build_streams(std::span<const uint8_t> bytes, size_t st
         out.push_back(make_punct(kPunctChars[in.next() % kPunctChars.size()],
                                  (op & 7) == 3 ? Spacing::Joint : Spacing::Alone));
         break;
-      case 4:
-        out.push_back(make_literal(kLiterals[in.next() % kLiterals.size()]));
-        break;
+      case 4: out.push_back(make_literal(kLiterals[in.next() % kLiterals.size()])); break;
       case 5:
-        if (open.size() <= kBuilderMaxDepth) open.push_back({static_cast<Delimiter>((op >> 3) % 4), {}});
+        if (open.size() <= kBuilderMaxDepth)
+          open.push_back({static_cast<Delimiter>((op >> 3) % 4), {}});
         break;
       case 6:
         if (open.size() > 1) close_one(open);
@@ -113,13 +177,20 @@ int index_of(const std::array<std::string_view, N>& table, std::string_view text
 // A dictionary literal of the same kind as `text`.
 uint8_t similar_literal(std::string_view text) {
   std::string_view pick = "1";
-  if (text.starts_with("b'")) pick = "b'c'";
-  else if (text.starts_with("b")) pick = "b\"b\"";
-  else if (text.starts_with("c")) pick = "c\"c\"";
-  else if (text.starts_with("r")) pick = "r\"x\"";
-  else if (text.starts_with("\"")) pick = "\"s\"";
-  else if (text.starts_with("'")) pick = "'c'";
-  else if (text.find('.') != std::string_view::npos) pick = "1.0";
+  if (text.starts_with("b'"))
+    pick = "b'c'";
+  else if (text.starts_with("b"))
+    pick = "b\"b\"";
+  else if (text.starts_with("c"))
+    pick = "c\"c\"";
+  else if (text.starts_with("r"))
+    pick = "r\"x\"";
+  else if (text.starts_with("\""))
+    pick = "\"s\"";
+  else if (text.starts_with("'"))
+    pick = "'c'";
+  else if (text.find('.') != std::string_view::npos)
+    pick = "1.0";
   return static_cast<uint8_t>(index_of(kLiterals, pick));
 }
 
@@ -129,7 +200,8 @@ void spell(std::vector<uint8_t>& out, std::string_view text) {
   out.push_back(static_cast<uint8_t>(len - 1));
   for (size_t i = 0; i < len; ++i) {
     const std::string_view chars(kSpellChars, sizeof kSpellChars - 1);
-    const size_t at = chars.find(static_cast<char>(text[i] | (text[i] >= 'A' && text[i] <= 'Z' ? 0x20 : 0)));
+    const size_t at =
+        chars.find(static_cast<char>(text[i] | (text[i] >= 'A' && text[i] <= 'Z' ? 0x20 : 0)));
     out.push_back(static_cast<uint8_t>(at == std::string_view::npos ? 23 : at));  // 'x'
   }
 }

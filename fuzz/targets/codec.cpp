@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const auto* streams = std::get_if<std::vector<TokenStream>>(&decoded)) {
     const std::vector<const TokenTree*> trees = fuzz::index_trees(*streams);
     for (size_t k = 0; k < trees.size(); ++k) {
-      fuzz::require(trees[k]->origin() == k + 1 && trees[k]->span() == Span{static_cast<uint32_t>(k + 1)},
-                    "decoded trees are not numbered in pre-order");
+      fuzz::require(
+          trees[k]->origin() == k + 1 && trees[k]->span() == Span{static_cast<uint32_t>(k + 1)},
+          "decoded trees are not numbered in pre-order");
     }
   }
   if (macro_id <= VELMORA_STREAM_SELECT) {

@@ -15,7 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velmora;
   constexpr uint32_t kMacro = VELMORA_FUZZ_MACRO;
-  const std::vector<TokenStream> streams = fuzz::build_streams({data, size}, fuzz::stream_count(kMacro));
+  const std::vector<TokenStream> streams =
+      fuzz::build_streams({data, size}, fuzz::stream_count(kMacro));
   fuzz::run_and_check(kMacro, input_buffer(streams), /*must_decode=*/true);
   return 0;
 }

@@ -27,9 +27,11 @@ namespace {
 using namespace velmora;
 
 constexpr std::array<std::string_view, 34> kWords = {
-    ",", "=>", "=", "|", ";", "complete =>", "default =>", "_ =", "x = f =>", "async", "move",
-    "if let", "..=", "..", "::", "&", "*", "-", "!", "?", ".await", "as u8", "'a:", "loop", "match x",
-    "{}", "()", "[]", "#[a]", "#![a]", "fn f() {}", "async fn t() {}", "<T>", "-> T"};
+    ",",        "=>",    "=",    "|",      ";",      "complete =>", "default =>", "_ =",
+    "x = f =>", "async", "move", "if let", "..=",    "..",          "::",         "&",
+    "*",        "-",     "!",    "?",      ".await", "as u8",       "'a:",        "loop",
+    "match x",  "{}",    "()",   "[]",     "#[a]",   "#![a]",       "fn f() {}",  "async fn t() {}",
+    "<T>",      "-> T"};
 
 // Byte offsets of each line's start, for turning lexer places into offsets.
 std::vector<size_t> line_starts(std::string_view text) {
@@ -44,7 +46,8 @@ size_t offset_of(std::string_view text, const std::vector<size_t>& lines, Source
   size_t i = lines[std::min<size_t>(at.line - 1, lines.size() - 1)];
   for (uint32_t col = 1; col < at.column && i < text.size(); ++col) {
     ++i;
-    while (i < text.size() && (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80) ++i;  // inside a code point
+    while (i < text.size() && (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80)
+      ++i;  // inside a code point
   }
   return i;
 }
@@ -64,27 +67,29 @@ std::string mutate_trees(std::string text, std::minstd_rand& rng) {
   const size_t k = rng() % locs.size();
   const Range r = range_of(k);
   const std::string tree = text.substr(r.begin, r.end - r.begin);
-  static constexpr std::array<std::string_view, 3> kOpen = {"(", "[", "{"}, kClose = {")", "]", "}"};
+  static constexpr std::array<std::string_view, 3> kOpen = {"(", "[", "{"},
+                                                   kClose = {")", "]", "}"};
   switch (rng() % 7) {
     case 0:  // duplicate, with or without a comma between
       return text.insert(r.end, (rng() % 2 ? ", " : " ") + tree);
-    case 1:
-      return text.erase(r.begin, r.end - r.begin);
+    case 1: return text.erase(r.begin, r.end - r.begin);
     case 2: {
       const size_t d = rng() % 3;
-      return text.substr(0, r.begin) + std::string(kOpen[d]) + tree + std::string(kClose[d]) + text.substr(r.end);
+      return text.substr(0, r.begin) + std::string(kOpen[d]) + tree + std::string(kClose[d]) +
+             text.substr(r.end);
     }
     case 3: {
       const Range other = range_of(rng() % locs.size());
-      return text.substr(0, r.begin) + text.substr(other.begin, other.end - other.begin) + text.substr(r.end);
+      return text.substr(0, r.begin) + text.substr(other.begin, other.end - other.begin) +
+             text.substr(r.end);
     }
-    case 4:
-      return text.insert(r.begin, std::string(kWords[rng() % kWords.size()]) + " ");
+    case 4: return text.insert(r.begin, std::string(kWords[rng() % kWords.size()]) + " ");
     case 5: {  // unwrap a group: drop its delimiters
       const size_t open_end = offset_of(text, lines, locs[k].open_end);
       const size_t close_start = offset_of(text, lines, locs[k].close_start);
       if (open_end > close_start || open_end == r.end) return text;
-      return text.substr(0, r.begin) + text.substr(open_end, close_start - open_end) + text.substr(r.end);
+      return text.substr(0, r.begin) + text.substr(open_end, close_start - open_end) +
+             text.substr(r.end);
     }
     default: {  // nest deeply
       const size_t levels = 1 + rng() % 600;
@@ -101,7 +106,8 @@ std::string mutate_trees(std::string text, std::minstd_rand& rng) {
 
 }  // namespace
 
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned int seed) {
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                          unsigned int seed) {
   std::minstd_rand rng(seed);
   if (size == 0 || max_size < 2) return LLVMFuzzerMutate(data, size, max_size);
   if (rng() % 8 == 0) data[0] = static_cast<uint8_t>(rng());
@@ -117,7 +123,8 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint32_t macro_id = (data[0] & 0x7f) % 6;
-  Result<LexedSource> lexed = lex(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  Result<LexedSource> lexed =
+      lex(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   if (!lexed) return 0;
   std::vector<TokenStream> streams;
   if (macro_id == VELMORA_TEST) {

@@ -120,9 +120,11 @@ TEST(BlockContents, Errors) {
       {"let a = ;", "expected an expression", {1, 9}},
       {"let a: u8 = 1 else", "unexpected end of input, expected `{`", {0, 0}},
       {"let a = S {} else { return };",
-       "right curly brace `}` before `else` in a `let...else` statement not allowed", {1, 12}},
+       "right curly brace `}` before `else` in a `let...else` statement not allowed",
+       {1, 12}},
       {"let a = if b { c } else { d } else { return };",
-       "right curly brace `}` before `else` in a `let...else` statement not allowed", {1, 29}},
+       "right curly brace `}` before `else` in a `let...else` statement not allowed",
+       {1, 29}},
       {"a < b < c;", "comparison operators cannot be chained", {1, 7}},
       {"x; #![a] y", "expected an expression", {1, 4}},
   };

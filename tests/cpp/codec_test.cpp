@@ -144,7 +144,7 @@ std::string describe_output(const std::vector<uint8_t>& buf) {
   const uint8_t* text = buf.data() + 24 + 16 * size_t{n};
   auto text_at = [&](uint32_t a, uint32_t b) {
     return a + size_t{b} <= text_len ? std::string(reinterpret_cast<const char*>(text + a), b)
-                                      : std::string("<text out of bounds>");
+                                     : std::string("<text out of bounds>");
   };
   std::string out;
   std::vector<uint8_t> open;
@@ -157,7 +157,10 @@ std::string describe_output(const std::vector<uint8_t>& buf) {
       case 0: out += (p[1] ? "r#" : "") + text_at(a, b); break;
       case 1: out += std::string(1, char(a)) + (p[1] ? "j" : ""); break;
       case 2: out += text_at(a, b); break;
-      case 3: out += kOpen[p[1] & 3]; open.push_back(p[1] & 3); break;
+      case 3:
+        out += kOpen[p[1] & 3];
+        open.push_back(p[1] & 3);
+        break;
       case 4:
         if (open.empty()) return out + "<unbalanced close>";
         out += kClose[open.back()];
@@ -179,7 +182,13 @@ TEST(Decode, NumbersEveryTreeInPreOrderAndKeepsKindsFlagsAndTexts) {
   InputBuffer in;
   in.ident("a").ident("fn", /*raw=*/true).punct(':', true).punct(':').literal("\"x\\n\"");
   in.open(Delimiter::Parenthesis).ident("b").open(Delimiter::Bracket).close().close();
-  in.open(Delimiter::Brace).literal("1u8").close().open(Delimiter::None).punct('\'', true).ident("_").close();
+  in.open(Delimiter::Brace)
+      .literal("1u8")
+      .close()
+      .open(Delimiter::None)
+      .punct('\'', true)
+      .ident("_")
+      .close();
   const Decoded d = decode(in.bytes());
   ASSERT_NE(streams_of(d), nullptr);
   ASSERT_EQ(streams_of(d)->size(), 1u);
@@ -232,7 +241,12 @@ TEST(Decode, RejectsMalformedBuffers) {
       {"stream count beyond the buffer", patched(ok, 8, 0xFFFFFFFF)},
       {"record count beyond the buffer", patched(ok, 12, 0xFFFFFFFF)},
       {"text length beyond the buffer", patched(ok, 16, 4)},
-      {"trailing byte", [&] { auto b = ok; b.push_back(0); return b; }()},
+      {"trailing byte",
+       [&] {
+         auto b = ok;
+         b.push_back(0);
+         return b;
+       }()},
       {"truncated text", std::vector<uint8_t>(ok.begin(), ok.end() - 1)},
       {"stream counts do not add up", patched(ok, 20, 3)},
       {"output-only input-tree kind", byte(ok, rec0, 5)},
@@ -252,14 +266,20 @@ TEST(Decode, RejectsMalformedBuffers) {
       {"punct that is not ASCII", with([](auto& b) { b.record({.kind = 1, .a = 0xC3}); })},
       {"punct spacing", with([](auto& b) { b.record({.kind = 1, .flag = 2, .a = '+'}); })},
       {"punct with a length", with([](auto& b) { b.record({.kind = 1, .a = '+', .b = 1}); })},
-      {"literal flag", with([](auto& b) { b.literal("1"); b.records[0].flag = 1; })},
+      {"literal flag", with([](auto& b) {
+         b.literal("1");
+         b.records[0].flag = 1;
+       })},
       {"arena not UTF-8", with([](auto& b) { b.literal("\"\xC3\x28\""); })},
       {"arena holds a surrogate", with([](auto& b) { b.literal("\"\xED\xA0\x80\""); })},
       {"arena holds an overlong form", with([](auto& b) { b.literal("\"\xC0\xAF\""); })},
       {"unclosed group", with([](auto& b) { b.open(Delimiter::Parenthesis).ident("x"); })},
       {"close without open", with([](auto& b) { b.ident("x").close(); })},
       {"close before its open", with([](auto& b) { b.close().open(Delimiter::Brace); })},
-      {"group spans two streams", with([](auto& b) { b.stream().open(Delimiter::Brace); b.stream().close(); })},
+      {"group spans two streams", with([](auto& b) {
+         b.stream().open(Delimiter::Brace);
+         b.stream().close();
+       })},
   };
   for (const Case& c : cases) {
     const Decoded d = decode(c.bytes);
@@ -273,12 +293,19 @@ TEST(Decode, RejectsMalformedBuffers) {
 
 TEST(Decode, EveryProperPrefixOfAValidBufferIsRejected) {
   InputBuffer in;
-  in.stream().ident("x").stream().open(Delimiter::Parenthesis).literal("'c'").punct('-', true).close();
+  in.stream()
+      .ident("x")
+      .stream()
+      .open(Delimiter::Parenthesis)
+      .literal("'c'")
+      .punct('-', true)
+      .close();
   const std::vector<uint8_t> bytes = in.bytes();
   ASSERT_NE(streams_of(decode(bytes)), nullptr);
   for (size_t n = 0; n < bytes.size(); ++n) {
     const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + n);
-    EXPECT_TRUE(std::holds_alternative<CodecFault>(decode(prefix))) << "prefix of " << n << " bytes";
+    EXPECT_TRUE(std::holds_alternative<CodecFault>(decode(prefix)))
+        << "prefix of " << n << " bytes";
   }
 }
 
@@ -341,8 +368,7 @@ TEST(Encode, WritesBuiltTokensWithTheirSpans) {
   s.push_back(Group(Delimiter::Brace, std::move(inner), Span{4, SpanPart::Open}));
   s.push_back(Group(Delimiter::None, {}, Span{}));
   s.push_back(make_literal("-1i32", Span{9}));
-  EXPECT_EQ(describe_output(encode(s)),
-            "r#match@2 =j >@3> {@4< \"é\" 'j@7 _ } < > -1i32@9");
+  EXPECT_EQ(describe_output(encode(s)), "r#match@2 =j >@3> {@4< \"é\" 'j@7 _ } < > -1i32@9");
 }
 
 TEST(Encode, InputTreesBecomeReferencesWithoutTheirContents) {
@@ -454,8 +480,8 @@ TEST(CApi, NullPointersAreFaultsNotCrashes) {
 TEST(CApi, TooDeepInputExpandsToACompileErrorAtTheOffendingGroup) {
   const std::string at = "@" + std::to_string(kMaxGroupDepth + 2) + "<";
   const std::string want = ":j" + at + " :" + at + " core" + at + " :j" + at + " :" + at +
-                           " compile_error" + at + " !" + at +
-                           " {" + at + " \"input is nested too deeply\"" + at + " }";
+                           " compile_error" + at + " !" + at + " {" + at +
+                           " \"input is nested too deeply\"" + at + " }";
   InputBuffer attribute;
   attribute.stream().stream();  // no arguments, then the item
   const InputBuffer item = nested(kMaxGroupDepth + 1, 1);

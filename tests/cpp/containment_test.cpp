@@ -24,7 +24,8 @@ Answer expand(uint32_t macro, const std::vector<TokenStream>& streams) {
   const std::vector<uint8_t> in = input_buffer(streams);
   VelmoraBuffer out{nullptr, 0};
   const int32_t status = velmora_expand(macro, in.data(), in.size(), &out);
-  Answer a{status, status == VELMORA_FAULT ? std::string(out.data, out.data + out.len) : std::to_string(out.len)};
+  Answer a{status, status == VELMORA_FAULT ? std::string(out.data, out.data + out.len)
+                                           : std::to_string(out.len)};
   velmora_buffer_free(out);
   return a;
 }
@@ -44,7 +45,8 @@ TEST(Containment, EveryInjectedFaultBecomesAFaultWithItsMessageInEveryMacro) {
   };
   const Case cases[] = {
       {"__velmora_inject_bad_alloc", "out of memory while expanding"},
-      {"__velmora_inject_logic_error", "internal error: injected fault (__velmora_inject_logic_error)"},
+      {"__velmora_inject_logic_error",
+       "internal error: injected fault (__velmora_inject_logic_error)"},
       {"__velmora_inject_unknown_exception", "internal error: unknown exception"},
   };
   for (uint32_t macro = VELMORA_JOIN; macro <= VELMORA_STREAM_SELECT; ++macro) {
@@ -58,7 +60,8 @@ TEST(Containment, EveryInjectedFaultBecomesAFaultWithItsMessageInEveryMacro) {
       }
     }
     // The same macro works normally straight afterwards.
-    const Answer fine = expand(macro, streams_for(macro, macro == VELMORA_TEST ? "async fn t() {}" : "a, b"));
+    const Answer fine =
+        expand(macro, streams_for(macro, macro == VELMORA_TEST ? "async fn t() {}" : "a, b"));
     EXPECT_EQ(fine.status, VELMORA_OK) << "macro " << macro << ": " << fine.text;
   }
 }
@@ -67,7 +70,8 @@ TEST(Containment, AnIdentifierThatOnlyResemblesAReservedOneIsNoFault) {
 #ifndef VELMORA_FAULT_INJECTION
   GTEST_SKIP() << "needs the fault-injection build";
 #endif
-  for (const char* text : {"__velmora_inject_bad_allocx", "r#__velmora_inject_logic_error", "\"__velmora_inject_bad_alloc\""}) {
+  for (const char* text : {"__velmora_inject_bad_allocx", "r#__velmora_inject_logic_error",
+                           "\"__velmora_inject_bad_alloc\""}) {
     EXPECT_EQ(expand(VELMORA_JOIN, {lex_input(text)}).status, VELMORA_OK) << text;
   }
 }

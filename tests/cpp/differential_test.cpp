@@ -58,7 +58,7 @@ enum class Kind { List, Select, Classify, Arm, Types };
 // What one parser decided about one case.
 struct Decision {
   bool accepted = false;
-  std::vector<std::string> parts;  // squashed tokens: operands, or pattern and future
+  std::vector<std::string> parts;      // squashed tokens: operands, or pattern and future
   std::optional<size_t> error_column;  // 1-based column in the case; nullopt at the end
   std::string message;
   // rustc: the places of all its errors on the case (it recovers and goes on).
@@ -97,61 +97,191 @@ std::vector<std::string> read_lines(const fs::path& file) {
 
 // Every expression construct, each to be placed in every operand position.
 const char* const kConstructs[] = {
-    "x", "1", "1.5", "'c'", "\"s\"", "b'b'", "r#\"raw\"#", "true", "r#type", "self", "Self",
-    "crate::x", "super::x", "::std::x", "<T>::x", "<T as U>::x", "a::<T>", "a::b::<T>::c",
-    "f()", "x.f()", "x.f::<T>()", "x.0", "x.await", "x?", "S {}", "S { a }", "S { a: 1, ..b }",
-    "()", "(x,)", "(x, y)", "[]", "[x; 2]", "[x, y]", "{}", "{ x }", "'a: {}", "unsafe {}",
-    "async {}", "async move {}", "const {}", "if a {}", "if a {} else {}", "if let Some(x) = y {}",
-    "match x {}", "match x { _ => 1 }", "loop {}", "while a {}", "while let Some(x) = y {}",
-    "for x in y {}", "'a: loop {}", "|| x", "|x| x", "move || x", "async || x",
-    "|x: u8| -> u8 { x }", "return", "return x", "break", "break 'a x", "continue", "..", "..x",
-    "x..", "x..y", "x..=y", "..=x", "m!()", "m![]", "m! {}", "-x", "!x", "*x", "&x", "&mut x",
-    "&raw const x", "&&x", "x as u8", "x as Vec<u8>", "#[a] x", "#[a] (x)", "_", "x = y",
-    "x += 1", "a && b", "a || b", "a == b", "a < b", "let x = y", "[x][0]", "f(x)(y)",
+    "x",
+    "1",
+    "1.5",
+    "'c'",
+    "\"s\"",
+    "b'b'",
+    "r#\"raw\"#",
+    "true",
+    "r#type",
+    "self",
+    "Self",
+    "crate::x",
+    "super::x",
+    "::std::x",
+    "<T>::x",
+    "<T as U>::x",
+    "a::<T>",
+    "a::b::<T>::c",
+    "f()",
+    "x.f()",
+    "x.f::<T>()",
+    "x.0",
+    "x.await",
+    "x?",
+    "S {}",
+    "S { a }",
+    "S { a: 1, ..b }",
+    "()",
+    "(x,)",
+    "(x, y)",
+    "[]",
+    "[x; 2]",
+    "[x, y]",
+    "{}",
+    "{ x }",
+    "'a: {}",
+    "unsafe {}",
+    "async {}",
+    "async move {}",
+    "const {}",
+    "if a {}",
+    "if a {} else {}",
+    "if let Some(x) = y {}",
+    "match x {}",
+    "match x { _ => 1 }",
+    "loop {}",
+    "while a {}",
+    "while let Some(x) = y {}",
+    "for x in y {}",
+    "'a: loop {}",
+    "|| x",
+    "|x| x",
+    "move || x",
+    "async || x",
+    "|x: u8| -> u8 { x }",
+    "return",
+    "return x",
+    "break",
+    "break 'a x",
+    "continue",
+    "..",
+    "..x",
+    "x..",
+    "x..y",
+    "x..=y",
+    "..=x",
+    "m!()",
+    "m![]",
+    "m! {}",
+    "-x",
+    "!x",
+    "*x",
+    "&x",
+    "&mut x",
+    "&raw const x",
+    "&&x",
+    "x as u8",
+    "x as Vec<u8>",
+    "#[a] x",
+    "#[a] (x)",
+    "_",
+    "x = y",
+    "x += 1",
+    "a && b",
+    "a || b",
+    "a == b",
+    "a < b",
+    "let x = y",
+    "[x][0]",
+    "f(x)(y)",
 };
 
 // Where a construct C may stand; `$` marks it.
 const char* const kPositions[] = {
-    "$", "$ + z", "z + $", "-$", "$.f()", "$?", "$ as u8", "z = $", "$ = z", "$..", "..$",
-    "($)", "&$", "$[0]", "$(1)", "if $ {}", "match $ {}", "while $ {}", "for v in $ {}",
-    "$ || z", "$, z", "z, $", "$,", "z, $, w", "{ $ }", "|| $",
+    "$",     "$ + z",   "z + $",      "-$",         "$.f()",         "$?",     "$ as u8",
+    "z = $", "$ = z",   "$..",        "..$",        "($)",           "&$",     "$[0]",
+    "$(1)",  "if $ {}", "match $ {}", "while $ {}", "for v in $ {}", "$ || z", "$, z",
+    "z, $",  "$,",      "z, $, w",    "{ $ }",      "|| $",
 };
 
 const char* const kBinaryOperators[] = {
-    "=", "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=", "..", "..=", "||", "&&",
-    "==", "!=", "<", ">", "<=", ">=", "|", "^", "&", "<<", ">>", "+", "-", "*", "/", "%",
+    "=",  "+=",  "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=",
+    "..", "..=", "||", "&&", "==", "!=", "<",  ">",  "<=", ">=",  "|",
+    "^",  "&",   "<<", ">>", "+",  "-",  "*",  "/",  "%",
 };
 
 // Pattern pieces, each in every pattern position.
 const char* const kPatternAtoms[] = {
-    "x", "_", "ref x", "ref mut x", "mut x", "x @ 1", "1", "-1", "'c'", "\"s\"", "true",
-    "1..=2", "1..", "..=2", "'a'..='z'", "A::B", "A::B(x)", "S { a, .. }", "S { a: 1 }", "(x, y)",
-    "(x,)", "()", "[x, ..]", "[.., x]", "[x, y @ .., z]", "&x", "&mut x", "&(x, y)", "Some(x)",
-    "None", "<T>::C", "<T as U>::C", "m!()", "r#type", "x | y", "(x | y)", "..", "a::b::<T>",
-    "box x", "&1..=2", "const { 1 }", "1 | 2", "Some(1..=2)", "x @ (1 | 2)", "S(..)",
+    "x",           "_",           "ref x",       "ref mut x",   "mut x",
+    "x @ 1",       "1",           "-1",          "'c'",         "\"s\"",
+    "true",        "1..=2",       "1..",         "..=2",        "'a'..='z'",
+    "A::B",        "A::B(x)",     "S { a, .. }", "S { a: 1 }",  "(x, y)",
+    "(x,)",        "()",          "[x, ..]",     "[.., x]",     "[x, y @ .., z]",
+    "&x",          "&mut x",      "&(x, y)",     "Some(x)",     "None",
+    "<T>::C",      "<T as U>::C", "m!()",        "r#type",      "x | y",
+    "(x | y)",     "..",          "a::b::<T>",   "box x",       "&1..=2",
+    "const { 1 }", "1 | 2",       "Some(1..=2)", "x @ (1 | 2)", "S(..)",
 };
 
 const char* const kPatternPositions[] = {
-    "$", "Some($)", "($, z)", "($,)", "[$, ..]", "&$", "&mut $", "| $", "$ | z", "z | $",
-    "S { a: $ }", "S { a: $, .. }", "w @ $", "ref w @ $", "box $", "A::B($, z)", "[$]",
+    "$",      "Some($)",   "($, z)", "($,)",       "[$, ..]",    "&$",
+    "&mut $", "| $",       "$ | z",  "z | $",      "S { a: $ }", "S { a: $, .. }",
+    "w @ $",  "ref w @ $", "box $",  "A::B($, z)", "[$]",
 };
 
 // Type pieces, each in every type position.
 const char* const kTypeAtoms[] = {
-    "u8", "_", "!", "()", "(u8,)", "[u8]", "[u8; 4]", "&'a u8", "&'static str", "*const u8",
-    "*mut u8", "fn()", "unsafe extern \"C\" fn(u8, ...) -> u8", "for<'a> fn(&'a u8)", "fn(x: u8)",
-    "Vec<u8>", "Vec<Vec<u8>>", "HashMap<K, V>", "a::b::C<D>", "::std::x::Y", "<T as Tr>::X",
-    "<T>::X", "T::X", "dyn Tr", "dyn Tr + Send", "dyn Tr + 'a", "impl Tr", "impl Fn(u8) -> u8",
-    "impl Fn() -> u8 + Send", "Box<dyn Fn() + Send + 'static>", "m!()", "Self", "crate::T",
-    "r#type", "Iterator<Item = u8>", "Foo<-1>", "Foo<{ N + 1 }>", "Foo<'a, T>", "Tr<A: B>",
-    "dyn for<'a> Fn(&'a u8)", "impl Sized + use<'a>", "Fn(u8)", "FnMut() -> ()", "dyn Tr<u8>",
-    "(dyn Tr)", "(u8)", "Foo<3>", "Foo<true>", "?Sized", "'a", "Tr + Send", "dyn ?Sized",
+    "u8",
+    "_",
+    "!",
+    "()",
+    "(u8,)",
+    "[u8]",
+    "[u8; 4]",
+    "&'a u8",
+    "&'static str",
+    "*const u8",
+    "*mut u8",
+    "fn()",
+    "unsafe extern \"C\" fn(u8, ...) -> u8",
+    "for<'a> fn(&'a u8)",
+    "fn(x: u8)",
+    "Vec<u8>",
+    "Vec<Vec<u8>>",
+    "HashMap<K, V>",
+    "a::b::C<D>",
+    "::std::x::Y",
+    "<T as Tr>::X",
+    "<T>::X",
+    "T::X",
+    "dyn Tr",
+    "dyn Tr + Send",
+    "dyn Tr + 'a",
+    "impl Tr",
+    "impl Fn(u8) -> u8",
+    "impl Fn() -> u8 + Send",
+    "Box<dyn Fn() + Send + 'static>",
+    "m!()",
+    "Self",
+    "crate::T",
+    "r#type",
+    "Iterator<Item = u8>",
+    "Foo<-1>",
+    "Foo<{ N + 1 }>",
+    "Foo<'a, T>",
+    "Tr<A: B>",
+    "dyn for<'a> Fn(&'a u8)",
+    "impl Sized + use<'a>",
+    "Fn(u8)",
+    "FnMut() -> ()",
+    "dyn Tr<u8>",
+    "(dyn Tr)",
+    "(u8)",
+    "Foo<3>",
+    "Foo<true>",
+    "?Sized",
+    "'a",
+    "Tr + Send",
+    "dyn ?Sized",
 };
 
 const char* const kTypePositions[] = {
-    "$", "&$", "&mut $", "&'a $", "*const $", "[$]", "[$; 3]", "($,)", "($, u8)", "Vec<$>",
-    "Box<$>", "fn($) -> u8", "fn() -> $", "Fn($) -> u8", "<$ as Tr>::X", "impl Fn() -> $",
-    "Option<$>>", "$, u8",
+    "$",         "&$",          "&mut $",       "&'a $",          "*const $",   "[$]",
+    "[$; 3]",    "($,)",        "($, u8)",      "Vec<$>",         "Box<$>",     "fn($) -> u8",
+    "fn() -> $", "Fn($) -> u8", "<$ as Tr>::X", "impl Fn() -> $", "Option<$>>", "$, u8",
 };
 
 std::string place(std::string_view position, std::string_view piece) {
@@ -163,7 +293,8 @@ std::string place(std::string_view position, std::string_view piece) {
 std::vector<Case> build_corpus() {
   std::vector<Case> cases;
   auto add_file = [&](Kind kind, const char* name) {
-    for (const std::string& line : read_lines(kCorpusDir / name)) cases.push_back({kind, line, name});
+    for (const std::string& line : read_lines(kCorpusDir / name))
+      cases.push_back({kind, line, name});
   };
   add_file(Kind::List, "expressions.txt");
   add_file(Kind::Select, "select.txt");
@@ -173,7 +304,8 @@ std::vector<Case> build_corpus() {
     cases.push_back({Kind::Select, p + " = f => ()", "patterns.txt"});
   }
   for (const char* position : kPositions) {
-    for (const char* c : kConstructs) cases.push_back({Kind::List, place(position, c), "generated"});
+    for (const char* c : kConstructs)
+      cases.push_back({Kind::List, place(position, c), "generated"});
   }
   for (const char* a : kBinaryOperators) {
     for (const char* b : kBinaryOperators) {
@@ -189,7 +321,8 @@ std::vector<Case> build_corpus() {
     }
   }
   for (const char* position : kTypePositions) {
-    for (const char* atom : kTypeAtoms) cases.push_back({Kind::Types, place(position, atom), "generated"});
+    for (const char* atom : kTypeAtoms)
+      cases.push_back({Kind::Types, place(position, atom), "generated"});
   }
   // Each construct as an arm body, and as a whole expression to classify.
   for (const char* c : kConstructs) {
@@ -256,8 +389,10 @@ Decision decide_cpp(const Case& c) {
     case Kind::Classify: {
       Result<Expression> e = parse_expression(in);
       if (!e.ok() || !in.is_empty()) {
-        if (e.ok()) d.message = "left tokens";
-        else reject(e.error());
+        if (e.ok())
+          d.message = "left tokens";
+        else
+          reject(e.error());
         break;
       }
       d.accepted = true;
@@ -401,16 +536,11 @@ std::string rustc_program() {
 std::pair<std::string, std::string> rust_item(const Case& c, size_t id) {
   const std::string name = "C" + std::to_string(id);
   switch (c.kind) {
-    case Kind::List:
-      return {"const " + name + ": &[&str] = list!(@go [] ", ");"};
-    case Kind::Select:
-      return {"const " + name + ": (&str, &str) = case!(", ");"};
-    case Kind::Classify:
-      return {"const " + name + ": (&str, bool, bool) = classify!(", ");"};
-    case Kind::Arm:
-      return {"const " + name + ": &str = arm!(", ");"};
-    case Kind::Types:
-      return {"const " + name + ": &[&str] = types!(@go [] ", ");"};
+    case Kind::List: return {"const " + name + ": &[&str] = list!(@go [] ", ");"};
+    case Kind::Select: return {"const " + name + ": (&str, &str) = case!(", ");"};
+    case Kind::Classify: return {"const " + name + ": (&str, bool, bool) = classify!(", ");"};
+    case Kind::Arm: return {"const " + name + ": &str = arm!(", ");"};
+    case Kind::Types: return {"const " + name + ": &[&str] = types!(@go [] ", ");"};
   }
   return {};
 }
@@ -419,17 +549,13 @@ std::string rust_emit(const Case& c, size_t id) {
   const std::string name = "C" + std::to_string(id);
   const std::string n = std::to_string(id);
   switch (c.kind) {
-    case Kind::List:
-      return "emit(\"L\", " + n + ", " + name + ");";
-    case Kind::Select:
-      return "emit(\"S\", " + n + ", &[" + name + ".0, " + name + ".1]);";
+    case Kind::List: return "emit(\"L\", " + n + ", " + name + ");";
+    case Kind::Select: return "emit(\"S\", " + n + ", &[" + name + ".0, " + name + ".1]);";
     case Kind::Classify:
       return "emit(\"K\", " + n + ", &[if " + name + ".1 { \"path\" } else { \"-\" }, if " + name +
              ".2 { \"block\" } else { \"-\" }]);";
-    case Kind::Arm:
-      return "emit(\"A\", " + n + ", &[" + name + "]);";
-    case Kind::Types:
-      return "emit(\"T\", " + n + ", " + name + ");";
+    case Kind::Arm: return "emit(\"A\", " + n + ", &[" + name + "]);";
+    case Kind::Types: return "emit(\"T\", " + n + ", " + name + ");";
   }
   return "";
 }
@@ -440,7 +566,8 @@ std::vector<std::string> pieces_between(std::string whole, const std::vector<std
                                         std::string_view separator) {
   std::vector<std::string> pieces;
   for (const std::string& rest : rests) {
-    if (rest.size() > whole.size() || whole.compare(whole.size() - rest.size(), rest.size(), rest) != 0) {
+    if (rest.size() > whole.size() ||
+        whole.compare(whole.size() - rest.size(), rest.size(), rest) != 0) {
       pieces.push_back("<rest `" + rest + "` is no suffix of `" + whole + "`>");
       return pieces;
     }
@@ -463,7 +590,8 @@ RustcVerdicts ask_rustc(const std::vector<Case>& cases, const char* edition) {
   std::set<size_t> pending;
   for (size_t i = 0; i < cases.size(); ++i) pending.insert(i);
   const std::string prelude = kPrelude;
-  const size_t prelude_lines = static_cast<size_t>(std::count(prelude.begin(), prelude.end(), '\n'));
+  const size_t prelude_lines =
+      static_cast<size_t>(std::count(prelude.begin(), prelude.end(), '\n'));
   for (int round = 0; round < 8; ++round) {
     std::ostringstream source;
     source << prelude;
@@ -481,7 +609,8 @@ RustcVerdicts ask_rustc(const std::vector<Case>& cases, const char* edition) {
       out << source.str();
     }
     int status = 0;
-    const std::string command = "cd '" + dir.string() + "' && '" + rustc + "' --edition " + edition +
+    const std::string command = "cd '" + dir.string() + "' && '" + rustc + "' --edition " +
+                                edition +
                                 " --crate-name cases --error-format=short -o cases cases.rs 2>&1";
     const std::string diagnostics = run_capture(command, &status);
     ++verdicts.runs;
@@ -532,7 +661,8 @@ RustcVerdicts ask_rustc(const std::vector<Case>& cases, const char* edition) {
       size_t a = line.find(':', 9);
       size_t b = line.find(':', a + 1);
       if (a == std::string::npos || b == std::string::npos) continue;
-      if (line.compare(b + 1, 8, " error: ") != 0 && line.compare(b + 1, 7, " error[") != 0) continue;
+      if (line.compare(b + 1, 8, " error: ") != 0 && line.compare(b + 1, 7, " error[") != 0)
+        continue;
       const size_t line_no = std::stoul(line.substr(9, a - 9));
       const size_t column = std::stoul(line.substr(a + 1, b - a - 1));
       if (line_no <= prelude_lines || line_no > prelude_lines + line_case.size()) continue;
@@ -579,30 +709,37 @@ struct Explained {
 const Explained kExplained[] = {
     // Where rustc's parser recovers inside a macro matcher and reports
     // elsewhere. Outside a matcher rustc gives our message at our token.
-    {"a as u8 < b", "inside a matcher rustc reports the unclosed generic arguments at the end; "
-                    "outside one it gives this message at the `<`"},
+    {"a as u8 < b",
+     "inside a matcher rustc reports the unclosed generic arguments at the end; "
+     "outside one it gives this message at the `<`"},
     {"a as u8 << b", "as `a as u8 < b`, for `<<`"},
     {"x as T < y", "as `a as u8 < b`"},
     {"x as T << y", "as `a as u8 < b`, for `<<`"},
-    {"match S { a } {}", "rustc recovers from the arm without `=>` and stops at the next `{`; we stop "
-                         "at the arm"},
+    {"match S { a } {}",
+     "rustc recovers from the arm without `=>` and stops at the next `{`; we stop "
+     "at the arm"},
     // Syntax that rustc parses but gates, or that only an edition has.
-    {"static || x", "coroutine closures: rustc parses them and rejects them as unstable; the "
-                    "expansion leaves the error to rustc"},
+    {"static || x",
+     "coroutine closures: rustc parses them and rejects them as unstable; the "
+     "expansion leaves the error to rustc"},
     {"static move || x", "as `static || x`"},
     {"for<'a> |x: &'a u8| x", "closure binders: parsed, then rejected as unstable by rustc"},
     {"<S as T>::U { a }", "qualified paths in struct literals: parsed, then rejected as unstable"},
-    {"try { x }", "try blocks are unstable; we do not parse them (rustc parses them in 2024 and "
-                  "rejects them on stable after the macro matcher)"},
-    {"gen", "`gen` is reserved in edition 2024 only; the core does not know the caller's edition, so "
-            "it must take `gen` as an identifier for 2021 crates"},
+    {"try { x }",
+     "try blocks are unstable; we do not parse them (rustc parses them in 2024 and "
+     "rejects them on stable after the macro matcher)"},
+    {"gen",
+     "`gen` is reserved in edition 2024 only; the core does not know the caller's edition, so "
+     "it must take `gen` as an identifier for 2021 crates"},
     // The matcher's own limits.
-    {"..=2 = f => ()", "`$p:pat` does not start at `..=`, though the pattern grammar takes it "
-                       "(`match x { ..=2 => () }` compiles)"},
+    {"..=2 = f => ()",
+     "`$p:pat` does not start at `..=`, though the pattern grammar takes it "
+     "(`match x { ..=2 => () }` compiles)"},
     {"..=2 | z = f => ()", "as `..=2 = f => ()`"},
     {"default = f => ()", "select! reads a case that starts with `default` as its default case"},
     {"a < b", "`$p:path` reads the `<` as the start of generic arguments"},
-    {"f()", "`$p:path` reads `f()` as a path with `Fn(…)` arguments; as an expression it is a call"},
+    {"f()",
+     "`$p:path` reads `f()` as a path with `Fn(…)` arguments; as an expression it is a call"},
     {"f(x)(y)", "as `f()`"},
 };
 
@@ -615,7 +752,8 @@ const char* explanation(const std::string& text) {
 
 std::string describe(const Decision& d) {
   if (!d.accepted) {
-    return "rejected at " + (d.error_column ? "column " + std::to_string(*d.error_column) : std::string("the end")) +
+    return "rejected at " +
+           (d.error_column ? "column " + std::to_string(*d.error_column) : std::string("the end")) +
            ": " + d.message;
   }
   std::string s = "accepted";
@@ -676,18 +814,18 @@ Tally compare(const std::vector<Case>& cases, const RustcVerdicts& rustc, Explai
       std::printf("[explained] %s `%s`: %s\n", kind_name(c.kind), c.text.c_str(), why);
     } else {
       ++t.unexplained;
-      ADD_FAILURE() << kind_name(c.kind) << " `" << c.text << "` (" << c.origin << ")\n  rustc: "
-                    << describe(theirs) << "\n  ours:  " << describe(ours);
+      ADD_FAILURE() << kind_name(c.kind) << " `" << c.text << "` (" << c.origin
+                    << ")\n  rustc: " << describe(theirs) << "\n  ours:  " << describe(ours);
     }
   }
   return t;
 }
 
 void print_tally(const char* edition, const Tally& t, size_t runs) {
-  std::printf("[figures] edition %s, %zu rustc runs: agreed %zu (rejected by both %zu, places "
-              "compared %zu), explained %zu, unexplained disagreements %zu\n",
-              edition, runs, t.agreed, t.rejected_by_both, t.places_compared, t.explained,
-              t.unexplained);
+  std::printf(
+      "[figures] edition %s, %zu rustc runs: agreed %zu (rejected by both %zu, places "
+      "compared %zu), explained %zu, unexplained disagreements %zu\n",
+      edition, runs, t.agreed, t.rejected_by_both, t.places_compared, t.explained, t.unexplained);
 }
 
 TEST(Differential, TheParserAgreesWithRustcOnTheWholeCorpus) {
@@ -697,16 +835,18 @@ TEST(Differential, TheParserAgreesWithRustcOnTheWholeCorpus) {
   const size_t pattern_inputs = counts[static_cast<int>(Kind::Select)];
   const size_t type_inputs = counts[static_cast<int>(Kind::Types)];
   const size_t expression_inputs = cases.size() - pattern_inputs - type_inputs;
-  std::printf("[figures] corpus: %zu cases (%zu expression inputs, %zu pattern inputs, %zu type "
-              "inputs: %zu lists, %zu select cases, %zu classifications, %zu arm bodies)\n",
-              cases.size(), expression_inputs, pattern_inputs, type_inputs, counts[0], counts[1],
-              counts[2], counts[3]);
+  std::printf(
+      "[figures] corpus: %zu cases (%zu expression inputs, %zu pattern inputs, %zu type "
+      "inputs: %zu lists, %zu select cases, %zu classifications, %zu arm bodies)\n",
+      cases.size(), expression_inputs, pattern_inputs, type_inputs, counts[0], counts[1], counts[2],
+      counts[3]);
   EXPECT_GE(expression_inputs, 1500u);
   EXPECT_GE(pattern_inputs, 400u);
 
   const RustcVerdicts rustc = ask_rustc(cases, "2024");
   ASSERT_TRUE(rustc.failure.empty()) << rustc.failure;
-  const Tally t = compare(cases, rustc, [](const Case& c, const Decision&) { return explanation(c.text); });
+  const Tally t =
+      compare(cases, rustc, [](const Case& c, const Decision&) { return explanation(c.text); });
   print_tally("2024", t, rustc.runs);
 }
 

@@ -224,29 +224,12 @@ TEST(ExprSplit, Operators) {
 }
 
 const Split kRanges[] = {
-    {"..", O},
-    {"a..", O},
-    {"..b", O},
-    {"a..b", O},
-    {"a..=b", O},
-    {"..=b", O},
-    {"a + 1..b * 2", O},
-    {"a || b..c || d", O},
-    {"a.. ..b", O},
-    {"-..b", O},
-    {"&..b", O},
-    {"a + ..b", O},
-    {"a == ..b", O},
-    {"x = a..b", O},
-    {"x = ..", O},
-    {"(a..b).rev()", O},
-    {"x[a..b]", O},
-    {"x[..]", O},
-    {"x[1..]", O},
-    {"f(..)", O},
-    {"a .. b == c", O},
-    {"..a == b", O},
-    {"return..", O},
+    {"..", O},          {"a..", O},      {"..b", O},          {"a..b", O},
+    {"a..=b", O},       {"..=b", O},     {"a + 1..b * 2", O}, {"a || b..c || d", O},
+    {"a.. ..b", O},     {"-..b", O},     {"&..b", O},         {"a + ..b", O},
+    {"a == ..b", O},    {"x = a..b", O}, {"x = ..", O},       {"(a..b).rev()", O},
+    {"x[a..b]", O},     {"x[..]", O},    {"x[1..]", O},       {"f(..)", O},
+    {"a .. b == c", O}, {"..a == b", O}, {"return..", O},
 };
 
 TEST(ExprSplit, Ranges) {
@@ -562,7 +545,8 @@ TEST(ExprErrors, MessagesAndPlaces) {
       {"a..= , b", "inclusive range with no end", {1, 2}},
       {"..=", "inclusive range with no end", {1, 1}},
       {"(1..=)", "inclusive range with no end", {1, 3}},
-      {"x.f::<T>", "unexpected end of input, field expressions cannot have generic arguments",
+      {"x.f::<T>",
+       "unexpected end of input, field expressions cannot have generic arguments",
        {0, 0}},
       {"x.f::<T> + 1", "field expressions cannot have generic arguments", {1, 10}},
       {"x.", "unexpected end of input, expected identifier or integer", {0, 0}},
@@ -607,7 +591,8 @@ TEST(ExprErrors, MessagesAndPlaces) {
 }
 
 TEST(ExprErrors, ArmBodyFailsLikeTheFullGrammar) {
-  expect_failure(parse_arm_body, {"a <", "unexpected end of input, expected an expression", {0, 0}});
+  expect_failure(parse_arm_body,
+                 {"a <", "unexpected end of input, expected an expression", {0, 0}});
   expect_failure(parse_arm_body, {"{ x y }", "expected `;`", {1, 5}});
 }
 
@@ -682,10 +667,14 @@ TEST(ExprDepth, DeepNestingFitsInOneMebibyteOfStack) {
     int units = 1;
   };
   const Nest nests[] = {
-      {"(", ")"},       {"[", "]"},           {"{", "}"},           {"f(", ")"},
-      {"x[", "]"},      {"-(", ")"},          {"|x| (", ")", 2},    {"if a { ", " }"},
-      {"S { a: ", " }"}, {"match x { _ => ", " }"}, {"(a, ", ")"}, {"a + (", ") * b", 2},
-      {"x.f(", ")"},    {"[a; ", "]"},        {"loop { ", " }"},    {"{ let a = ", "; }"},
+      {"(", ")"},        {"[", "]"},
+      {"{", "}"},        {"f(", ")"},
+      {"x[", "]"},       {"-(", ")"},
+      {"|x| (", ")", 2}, {"if a { ", " }"},
+      {"S { a: ", " }"}, {"match x { _ => ", " }"},
+      {"(a, ", ")"},     {"a + (", ") * b", 2},
+      {"x.f(", ")"},     {"[a; ", "]"},
+      {"loop { ", " }"}, {"{ let a = ", "; }"},
       {"a = (", ")", 2}, {"!{ ", " }"},
   };
   for (const Nest& n : nests) {
@@ -744,10 +733,11 @@ TEST(ExprDepth, HugeInputsEndQuickly) {
     const char* last;
   };
   const Chain accepted[] = {
-      {"a", " + a", 500000, ""},  {"a", " = a", 200000, ""},   {"a", ".b", 200000, ""},
-      {"a", "?", 200000, ""},     {"a", "(b)", 200000, ""},    {"a", " as u8", 200000, ""},
-      {"a", " && a", 200000, ""}, {"", "- ", 200000, "a"},     {"", "&raw const ", 200000, "a"},
-      {"if a {}", " else if a {}", 100000, ""},
+      {"a", " + a", 500000, ""},        {"a", " = a", 200000, ""},
+      {"a", ".b", 200000, ""},          {"a", "?", 200000, ""},
+      {"a", "(b)", 200000, ""},         {"a", " as u8", 200000, ""},
+      {"a", " && a", 200000, ""},       {"", "- ", 200000, "a"},
+      {"", "&raw const ", 200000, "a"}, {"if a {}", " else if a {}", 100000, ""},
   };
   for (const Chain& c : accepted) {
     SCOPED_TRACE(c.piece);

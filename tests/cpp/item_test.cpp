@@ -203,8 +203,8 @@ const Failure kItemFailures[] = {
      "unexpected end of input, macros that expand to items must be delimited with braces or "
      "followed by a semicolon",
      "call site"},
-    {"m!() x", "macros that expand to items must be delimited with braces or followed by a semicolon",
-     "1:6"},
+    {"m!() x",
+     "macros that expand to items must be delimited with braces or followed by a semicolon", "1:6"},
     {"extern crate;", "expected identifier", "1:13"},
     {"mod;", "expected identifier", "1:4"},
     {"type A = ;", "expected a type", "1:10"},
@@ -329,7 +329,8 @@ TEST(Item, DeepNestingEndsInAnError) {
   ParseInput in(functions);
   Status status = parse_item(in);
   ASSERT_FALSE(status.ok());
-  EXPECT_TRUE(status.error().message().ends_with("is nested too deeply")) << status.error().message();
+  EXPECT_TRUE(status.error().message().ends_with("is nested too deeply"))
+      << status.error().message();
 
   TokenStream tree = lex_input("x");
   for (int i = 0; i < 5000; ++i) tree = wrap("a::", std::move(tree));
@@ -350,12 +351,9 @@ TEST(Item, LongFlatListsAreNotNesting) {
     const char* separator;
     const char* close;
   } lists[] = {
-      {"use a::{", "b::c as d", ", ", "};"},
-      {"fn f() where ", "T: A + B", ", ", " {}"},
-      {"fn f(", "a: u8", ", ", ") {}"},
-      {"fn f<", "'a", ", ", ">() {}"},
-      {"fn f() { ", "let x = 1;", " ", " }"},
-      {"fn f() { ", "fn g() {}", " ", " }"},
+      {"use a::{", "b::c as d", ", ", "};"},  {"fn f() where ", "T: A + B", ", ", " {}"},
+      {"fn f(", "a: u8", ", ", ") {}"},       {"fn f<", "'a", ", ", ">() {}"},
+      {"fn f() { ", "let x = 1;", " ", " }"}, {"fn f() { ", "fn g() {}", " ", " }"},
   };
   for (const auto& list : lists) {
     SCOPED_TRACE(list.open);
@@ -398,9 +396,10 @@ TEST(FunctionItem, HoldsItsPartsAsWritten) {
   EXPECT_TOKENS_EQ(f.visibility, TokenStream(all.begin() + 4, all.begin() + 6));
   const size_t body_at = all.size() - 1;
   EXPECT_TOKENS_EQ(f.signature, TokenStream(all.begin() + 6, all.begin() + body_at));
-  EXPECT_EQ(print(f.signature),
-            print(lex_input("const async unsafe extern \"C\" fn f<'a, T: Copy>(&'a self, x: T) -> u8 "
-                            "where T: Send")));
+  EXPECT_EQ(
+      print(f.signature),
+      print(lex_input("const async unsafe extern \"C\" fn f<'a, T: Copy>(&'a self, x: T) -> u8 "
+                      "where T: Send")));
   ASSERT_TRUE(f.async_index.has_value());
   EXPECT_TRUE(f.signature[*f.async_index].is_ident("async"));
   EXPECT_EQ(*f.async_index, 1u);

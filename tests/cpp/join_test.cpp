@@ -23,8 +23,8 @@ std::string join_bindings(int n) {
     std::string fut = "_fut" + std::to_string(i);
     out += "let mut " + fut + " = __velmora_crate::future::maybe_done($(op" + std::to_string(i) +
            "));\n";
-    out += "let mut " + fut + " = unsafe { __velmora_crate::Pin::new_unchecked(&mut " + fut +
-           ") };\n";
+    out +=
+        "let mut " + fut + " = unsafe { __velmora_crate::Pin::new_unchecked(&mut " + fut + ") };\n";
   }
   return out;
 }
@@ -72,7 +72,8 @@ std::string expected_try_join(int n) {
               "    #[allow(unreachable_code)]\n"
               "    return __velmora_crate::task::Poll::Ready(__velmora_crate::Err(" +
               fut + ".as_mut().take_output().unwrap().err().unwrap()));\n}\n";
-    takes += "#[allow(unreachable_code)] " + fut + ".as_mut().take_output().unwrap().ok().unwrap(),\n";
+    takes +=
+        "#[allow(unreachable_code)] " + fut + ".as_mut().take_output().unwrap().ok().unwrap(),\n";
   }
   return "{\n" + join_bindings(n) +
          "#[allow(clippy::diverging_sub_expression)]\n"
@@ -106,11 +107,11 @@ INSTANTIATE_TEST_SUITE_P(Operands, JoinGolden, ::testing::Values(0, 1, 2, 11));
 
 TEST(Join, EmptyInputYieldsUnitTuple) {
   const TokenStream out = join({});
-  EXPECT_TOKENS_EQ(out, lex_template(
-                            "{ __velmora_crate::future::poll_fn(move |__cx: &mut "
-                            "__velmora_crate::task::Context<'_>| { let mut __all_done = true; "
-                            "if __all_done { __velmora_crate::task::Poll::Ready(()) } else { "
-                            "__velmora_crate::task::Poll::Pending } }).await }"));
+  EXPECT_TOKENS_EQ(out,
+                   lex_template("{ __velmora_crate::future::poll_fn(move |__cx: &mut "
+                                "__velmora_crate::task::Context<'_>| { let mut __all_done = true; "
+                                "if __all_done { __velmora_crate::task::Poll::Ready(()) } else { "
+                                "__velmora_crate::task::Poll::Pending } }).await }"));
 }
 
 TEST(Join, TrailingCommaIsOneOperand) {
@@ -118,7 +119,8 @@ TEST(Join, TrailingCommaIsOneOperand) {
   const TokenStream without = lex_input("a");
   EXPECT_TOKENS_EQ(join(with_comma), join(without));
   // A one-element tuple: `(_fut0.as_mut().take_output().unwrap(),)`.
-  EXPECT_TOKENS_EQ(join(without), expected_tokens(replace_all(expected_join(1), "op0", "a"), without));
+  EXPECT_TOKENS_EQ(join(without),
+                   expected_tokens(replace_all(expected_join(1), "op0", "a"), without));
 }
 
 TEST(Join, OperandsKeepTheirTokensAndSpans) {

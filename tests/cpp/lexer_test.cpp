@@ -26,21 +26,65 @@ std::string shape_of(std::string_view source, LexMode mode = LexMode::Input) {
 TEST(Lexer, EveryLiteralFormIsOneLiteralWithItsSourceText) {
   const char* const kLiterals[] = {
       // integers, every base, separators and suffixes
-      "0", "123_456", "0xFF_u8", "0x1f32", "0o777", "0b1010_1010i64", "1usize", "7isize",
-      "1i128", "1_f32", "0_u8", "1__", "5my_suffix",
+      "0",
+      "123_456",
+      "0xFF_u8",
+      "0x1f32",
+      "0o777",
+      "0b1010_1010i64",
+      "1usize",
+      "7isize",
+      "1i128",
+      "1_f32",
+      "0_u8",
+      "1__",
+      "5my_suffix",
       // floats
-      "1.0", "1e10", "1E+10", "1.5e-3f32", "1.0e5_f64", "2.", "0.1", "1_000.000_1", "3e-7_",
+      "1.0",
+      "1e10",
+      "1E+10",
+      "1.5e-3f32",
+      "1.0e5_f64",
+      "2.",
+      "0.1",
+      "1_000.000_1",
+      "3e-7_",
       // strings: escapes, line continuations, CRLF
-      R"("")", R"("s")", R"("a\n\t\\\"\'\0\x7f\u{1F600}\u{1_F6_0_0}")", "\"line \\\n   continued\"",
-      "\"two\r\nlines\"", R"("é🦀")", R"("s"suffix)",
+      R"("")",
+      R"("s")",
+      R"("a\n\t\\\"\'\0\x7f\u{1F600}\u{1_F6_0_0}")",
+      "\"line \\\n   continued\"",
+      "\"two\r\nlines\"",
+      R"("é🦀")",
+      R"("s"suffix)",
       // raw strings with any number of hashes
-      R"(r"raw")", R"(r"a\n")", R"(r#"with "quote""#)", R"(r###"x"##"###)", R"(r#"a"#x)",
+      R"(r"raw")",
+      R"(r"a\n")",
+      R"(r#"with "quote""#)",
+      R"(r###"x"##"###)",
+      R"(r#"a"#x)",
       // byte strings, raw byte strings, C strings
-      R"(b"bytes\xff\0")", R"(b"")", R"(br"b")", R"(br##"b"#"##)", R"(c"c\u{e9}é\xff")",
-      R"(cr"c")", R"(cr#"c"#)",
+      R"(b"bytes\xff\0")",
+      R"(b"")",
+      R"(br"b")",
+      R"(br##"b"#"##)",
+      R"(c"c\u{e9}é\xff")",
+      R"(cr"c")",
+      R"(cr#"c"#)",
       // chars and bytes
-      "'a'", R"('\n')", R"('\'')", R"('"')", R"('\u{1F600}')", "'é'", "'🦀'", "'_'", "'/'",
-      R"(b'a')", R"(b'\xff')", R"(b'\'')", "'a'suf",
+      "'a'",
+      R"('\n')",
+      R"('\'')",
+      R"('"')",
+      R"('\u{1F600}')",
+      "'é'",
+      "'🦀'",
+      "'_'",
+      "'/'",
+      R"(b'a')",
+      R"(b'\xff')",
+      R"(b'\'')",
+      "'a'suf",
   };
   for (const char* text : kLiterals) {
     SCOPED_TRACE(text);
@@ -54,21 +98,14 @@ TEST(Lexer, EveryLiteralFormIsOneLiteralWithItsSourceText) {
 // Where rustc's lexer splits numbers, dots and identifiers.
 TEST(Lexer, NumbersSplitWhereRustcSplitsThem) {
   const std::pair<const char*, const char*> kCases[] = {
-      {"x.0.1", "x . 0.1"},       // the field access of a tuple in a tuple
-      {"t.0.1.2", "t . 0.1 . 2"},
-      {"1.0.0", "1.0 . 0"},
-      {"1..2", "1 .~ . 2"},
-      {"1...2", "1 .~ .~ . 2"},
-      {"2.e", "2 . e"},
-      {"1.e3", "1 . e3"},
-      {"2.foo()", "2 . foo ()"},
-      {"2._x", "2 . _x"},
-      {"2. x", "2. x"},
-      {"2.", "2."},
-      {"2.é", "2 . é"},
-      {"0.5.max(1)", "0.5 . max (1)"},
-      {"1f32.x", "1f32 . x"},
-      {"-1", "- 1"},
+      {"x.0.1", "x . 0.1"},  // the field access of a tuple in a tuple
+      {"t.0.1.2", "t . 0.1 . 2"}, {"1.0.0", "1.0 . 0"},
+      {"1..2", "1 .~ . 2"},       {"1...2", "1 .~ .~ . 2"},
+      {"2.e", "2 . e"},           {"1.e3", "1 . e3"},
+      {"2.foo()", "2 . foo ()"},  {"2._x", "2 . _x"},
+      {"2. x", "2. x"},           {"2.", "2."},
+      {"2.é", "2 . é"},           {"0.5.max(1)", "0.5 . max (1)"},
+      {"1f32.x", "1f32 . x"},     {"-1", "- 1"},
   };
   for (const auto& [source, tokens] : kCases) EXPECT_EQ(shape_of(source), tokens) << source;
 }
@@ -138,12 +175,12 @@ TEST(Lexer, InputPunctuationIsJointExactlyWhenPunctuationFollows) {
       {"> >", "> >"},
       {">>=", ">~ >~ ="},
       {"x?,", "x ?~ ,"},
-      {"f(x?)", "f (x ?)"},    // a closing delimiter is no punctuation
+      {"f(x?)", "f (x ?)"},  // a closing delimiter is no punctuation
       {"#[a] #!x", "# [a] #~ ! x"},
       {"a..=b", "a .~ .~ = b"},
       {"$x @ ~ ;;", "$ x @ ~ ;~ ;"},
-      {"-'a'", "-~ 'a'"},         // so does the quote of a character literal
-      {"!'a", "!~ '~ a"},         // and the apostrophe of a lifetime
+      {"-'a'", "-~ 'a'"},  // so does the quote of a character literal
+      {"!'a", "!~ '~ a"},  // and the apostrophe of a lifetime
   };
   for (const auto& [source, tokens] : kCases) EXPECT_EQ(shape_of(source), tokens) << source;
 }
@@ -157,7 +194,7 @@ TEST(Lexer, TemplatePunctuationFollowsTheGeneratedCodeRule) {
       {"Context<'_>|", "Context < '~ _ > |"},
       {"Poll<_>>", "Poll < _ >~ >"},
       {"> >", "> >"},
-      {"&&&x", "&~ & & x"},            // longest operator first
+      {"&&&x", "&~ & & x"},  // longest operator first
       {"=>>", "=~ > >"},
       {"a..b a...b a..=b", "a .~ . b a .~ .~ . b a .~ .~ = b"},
       {"x?;", "x ? ;"},
@@ -240,7 +277,8 @@ TEST(Lexer, ErrorsNameTheFaultAndItsPlace) {
       {"r##\"a\"#", "unterminated raw string @ 1:1"},
       {"'\\", "unterminated character literal @ 1:1"},
       {"r#", "found invalid character; only `#` is allowed in raw string delimitation:  @ 1:3"},
-      {"r#=\"\"#", "found invalid character; only `#` is allowed in raw string delimitation: = @ 1:3"},
+      {"r#=\"\"#",
+       "found invalid character; only `#` is allowed in raw string delimitation: = @ 1:3"},
       // character and string contents
       {"''", "empty character literal @ 1:1"},
       {"'ab'", "character literal may only contain one codepoint @ 1:1"},
@@ -296,7 +334,7 @@ TEST(Lexer, ErrorsNameTheFaultAndItsPlace) {
       {"\u0301a", "unknown start of token: \\u{301} @ 1:1"},
       {"x\x01", "unknown start of token: \\u{1} @ 1:2"},
       {"ab\xff", "stream did not contain valid UTF-8 @ 1:3"},
-      {"\xc0\x80", "stream did not contain valid UTF-8 @ 1:1"},  // overlong
+      {"\xc0\x80", "stream did not contain valid UTF-8 @ 1:1"},      // overlong
       {"\xed\xa0\x80", "stream did not contain valid UTF-8 @ 1:1"},  // a surrogate
   };
   for (const auto& [source, message] : kCases) EXPECT_EQ(lex_error(source), message) << source;
@@ -315,7 +353,8 @@ TEST(Lexer, AnErrorAtAGroupCarriesItsSpan) {
 
 size_t depth_of(const TokenStream& stream) {
   size_t depth = 0;
-  for (const TokenStream* s = &stream; !s->empty() && s->front().group(); s = &s->front().group()->tokens())
+  for (const TokenStream* s = &stream; !s->empty() && s->front().group();
+       s = &s->front().group()->tokens())
     ++depth;
   return depth;
 }
@@ -328,7 +367,8 @@ TEST(Lexer, NestingUpToTheBoundLexesAndDeeperFailsAtTheGroupPastIt) {
 
   const std::string column = std::to_string(kMaxGroupDepth + 1);
   const std::string expected = "delimiters are nested too deeply @ 1:" + column;
-  const std::string too_deep = std::string(kMaxGroupDepth + 1, '{') + std::string(kMaxGroupDepth + 1, '}');
+  const std::string too_deep =
+      std::string(kMaxGroupDepth + 1, '{') + std::string(kMaxGroupDepth + 1, '}');
   EXPECT_EQ(lex_error(too_deep), expected);
   // 100 000 levels, closed or not, stop at the same group.
   EXPECT_EQ(lex_error(std::string(100000, '(') + std::string(100000, ')')), expected);
@@ -359,8 +399,9 @@ TEST(Lexer, LongTokensLexInOnePass) {
   const TokenStream tokens = lex_input(raw);
   ASSERT_EQ(tokens.size(), 1u);
   EXPECT_EQ(tokens[0].literal()->text.size(), raw.size());
-  EXPECT_EQ(lex_error("r" + std::string(256, '#') + "\"\"" + std::string(256, '#')),
-            "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, but found 256 @ 1:1");
+  EXPECT_EQ(
+      lex_error("r" + std::string(256, '#') + "\"\"" + std::string(256, '#')),
+      "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, but found 256 @ 1:1");
 }
 
 TEST(Lexer, StringLiteralValues) {

@@ -48,7 +48,9 @@ struct Outcome {
   size_t first_close = 0;      // records before the first group close
 };
 
-uint32_t u32_at(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+uint32_t u32_at(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
 
 Outcome call(uint32_t macro, const std::vector<uint8_t>& in) {
   VelmoraBuffer out{nullptr, 0};
@@ -105,8 +107,8 @@ double seconds_of(const std::function<void()>& f) {
 
 void print_growth(const char* what, const std::vector<std::pair<size_t, double>>& runs) {
   for (const auto& [n, s] : runs) {
-    std::printf("[figures] %-44s n=%-8zu %9.4f s cpu %8.1f ns/unit  x%.1f of the first\n", what, n, s, 1e9 * s / n,
-                s / runs.front().second);
+    std::printf("[figures] %-44s n=%-8zu %9.4f s cpu %8.1f ns/unit  x%.1f of the first\n", what, n,
+                s, 1e9 * s / n, s / runs.front().second);
   }
 }
 
@@ -127,9 +129,12 @@ TEST(Limits, AMillionTokensExpandInEveryMacroShape) {
   const Shape shapes[] = {
       {"join operands `a,`", VELMORA_JOIN, [](size_t n) { return repeat("a,", n / 2); }, 2},
       {"try_join operands `a,`", VELMORA_TRY_JOIN, [](size_t n) { return repeat("a,", n / 2); }, 2},
-      {"one join operand `a + a + …`", VELMORA_JOIN, [](size_t n) { return "a" + repeat("+a", n / 2); }, 0},
-      {"stream_select operands `a,`", VELMORA_STREAM_SELECT, [](size_t n) { return repeat("a,", n / 2); }, 0},
-      {"test body `a;`", VELMORA_TEST, [](size_t n) { return "async fn t() {" + repeat("a;", n / 2) + "}"; }, 0},
+      {"one join operand `a + a + …`", VELMORA_JOIN,
+       [](size_t n) { return "a" + repeat("+a", n / 2); }, 0},
+      {"stream_select operands `a,`", VELMORA_STREAM_SELECT,
+       [](size_t n) { return repeat("a,", n / 2); }, 0},
+      {"test body `a;`", VELMORA_TEST,
+       [](size_t n) { return "async fn t() {" + repeat("a;", n / 2) + "}"; }, 0},
   };
   for (const Shape& s : shapes) {
     std::vector<std::pair<size_t, double>> runs;
@@ -141,7 +146,8 @@ TEST(Limits, AMillionTokensExpandInEveryMacroShape) {
       EXPECT_FALSE(o.compile_error) << s.what << " n=" << n;
       if (s.macro != VELMORA_TEST) EXPECT_TRUE(o.brace_block) << s.what;
       // Two per operand, and `let mut __all_done`.
-      if (s.lets_per_token_pair) EXPECT_EQ(o.lets, n / 2 * s.lets_per_token_pair + 1) << s.what << " n=" << n;
+      if (s.lets_per_token_pair)
+        EXPECT_EQ(o.lets, n / 2 * s.lets_per_token_pair + 1) << s.what << " n=" << n;
     }
     print_growth(s.what, runs);
   }
@@ -213,7 +219,8 @@ TEST(Limits, AHundredThousandNestedGroupsAreACompileErrorAtTheGroupPastTheBound)
   // The lexer, which tests and tools use, stops at the same bound.
   Result<LexedSource> lexed = lex(std::string(100'000, '(') + std::string(100'000, ')'));
   ASSERT_FALSE(lexed.ok());
-  EXPECT_NE(lexed.error().message().find("nested too deeply"), std::string::npos) << lexed.error().message();
+  EXPECT_NE(lexed.error().message().find("nested too deeply"), std::string::npos)
+      << lexed.error().message();
 }
 
 // What one expansion on a small stack gave: the outcome, the stack bytes it
@@ -248,11 +255,14 @@ StackRun run_on_small_stack(uint32_t macro, const std::vector<uint8_t>& in, size
     pthread_attr_init(&attr);
     pthread_attr_setstack(&attr, stack, size);
     pthread_t thread;
-    pthread_create(&thread, &attr, [](void* arg) -> void* {
-      auto* j = static_cast<Job*>(arg);
-      j->out = call(j->macro, *j->in);
-      return nullptr;
-    }, &job);
+    pthread_create(
+        &thread, &attr,
+        [](void* arg) -> void* {
+          auto* j = static_cast<Job*>(arg);
+          j->out = call(j->macro, *j->in);
+          return nullptr;
+        },
+        &job);
     pthread_join(thread, nullptr);
     size_t untouched = 0;
     while (untouched < size && stack[untouched] == 0xA5) ++untouched;  // the stack grows down
@@ -347,7 +357,9 @@ TEST(Limits, NestingInsideEveryMacroExpandsAt1000AndFailsCleanlyPastTheBoundOnA1
       const Outcome& o = run.outcome;
       worst = std::max(worst, run.used);
       std::printf("[figures] %-28s depth %5zu: stack %7zu bytes, %s\n", n.what, depth, run.used,
-                  run.signal ? "CRASHED" : o.compile_error ? "compile error" : "expanded");
+                  run.signal        ? "CRASHED"
+                  : o.compile_error ? "compile error"
+                                    : "expanded");
       EXPECT_EQ(run.signal, 0) << n.what << " depth " << depth << ": the expansion crashed (signal "
                                << run.signal << ") on a " << kStack << "-byte stack";
       if (run.signal) continue;

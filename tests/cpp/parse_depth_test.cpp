@@ -71,7 +71,8 @@ size_t stack_high_water(const std::function<void()>& body) {
     (*static_cast<const std::function<void()>*>(arg))();
     return nullptr;
   };
-  EXPECT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&body)), 0);
+  EXPECT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&body)),
+            0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);
   // The stack grows down: the untouched bytes are the low ones.
@@ -123,7 +124,9 @@ TokenStream nested(const Nest& n, size_t levels) {
 std::string describe(const Nest& n) {
   std::string open = n.before;
   if (n.delimiter) {
-    open += *n.delimiter == Delimiter::Parenthesis ? " ( " : *n.delimiter == Delimiter::Bracket ? " [ " : " { ";
+    open += *n.delimiter == Delimiter::Parenthesis ? " ( "
+            : *n.delimiter == Delimiter::Bracket   ? " [ "
+                                                   : " { ";
     open += n.inside_before;
   }
   return open + " … " + n.inside_after + " " + n.after;
@@ -239,16 +242,11 @@ TEST(ParseDepth, ExpressionsNestOneUnitPerLevel) {
 }
 
 const Nest kPatternNests[] = {
-    {"", kParen, "", ",", ""},
-    {"", kBracket, "", "", ""},
-    {"S", kParen, "", "", ""},
-    {"S", kBrace, "a:", "", ""},
-    {"A |", kParen, "", "", ""},
-    {"&", std::nullopt, "", "", ""},
-    {"&mut", std::nullopt, "", "", ""},
-    {"box", std::nullopt, "", "", ""},
-    {"x @", std::nullopt, "", "", ""},
-    {"ref x @", std::nullopt, "", "", ""},
+    {"", kParen, "", ",", ""},          {"", kBracket, "", "", ""},
+    {"S", kParen, "", "", ""},          {"S", kBrace, "a:", "", ""},
+    {"A |", kParen, "", "", ""},        {"&", std::nullopt, "", "", ""},
+    {"&mut", std::nullopt, "", "", ""}, {"box", std::nullopt, "", "", ""},
+    {"x @", std::nullopt, "", "", ""},  {"ref x @", std::nullopt, "", "", ""},
 };
 
 TEST(ParseDepth, PatternsNestOneUnitPerLevel) {

@@ -321,11 +321,8 @@ TEST(Pattern, LongFlatListsAreNotNesting) {
     const char* separator;
     const char* close;
   } lists[] = {
-      {"", "A::B(x, _)", " | ", ""},
-      {"(", "x", ", ", ")"},
-      {"[", "1..=2", ", ", "]"},
-      {"S { ", "a: 1", ", ", " }"},
-      {"S(", "ref mut x", ", ", ")"},
+      {"", "A::B(x, _)", " | ", ""}, {"(", "x", ", ", ")"},          {"[", "1..=2", ", ", "]"},
+      {"S { ", "a: 1", ", ", " }"},  {"S(", "ref mut x", ", ", ")"},
   };
   for (const auto& list : lists) {
     SCOPED_TRACE(list.open);

@@ -18,14 +18,65 @@ constexpr PrintStyle kStyles[] = {PrintStyle::Compact, PrintStyle::Lines};
 // Text whose tokens are hard to print back: spacing that decides jointness,
 // tokens that fuse when written together, comments that become attributes.
 const char* const kRoundTrips[] = {
-    "a+=b", "a+ =b", "a + = b", "a::b::<c>()", "a : : b", "x=>y", "> >", ">>=", "x?,",
-    "x.0.1", "t.0 .1", "1 .0", "1 . 0", "2. .x", "2. x", "1 ..2", "1.0.0", "0x1 .0", "1u8 .0",
-    "self.0.as_ref()", "1 .e3", "(1 .)", "a.0.0",
-    "'a", "&'a T", "& 'a T", "b 'a", "r 'a", "'static", "'r#a", "r#x r#match", "x #y", "r#a#b",
-    "\"a\" \"b\"", "1 2", "a b", "x 1u8", "r \"x\"", "b 'x'", "c \"x\"", "br \"x\"",
-    "/// outer \"q\"\nfn f() {}", "//! inner\nx", "/** block */ y", "#![attr] #[other] z",
-    "a / /b", "a/=b", "a/ *b", "a/ /*c*/ /b",
-    "|x| x + 1", "move || {}", "&&x", "& &x", "!x", "- -1", "$x @ ~", "a..=b", "..", "...",
+    "a+=b",
+    "a+ =b",
+    "a + = b",
+    "a::b::<c>()",
+    "a : : b",
+    "x=>y",
+    "> >",
+    ">>=",
+    "x?,",
+    "x.0.1",
+    "t.0 .1",
+    "1 .0",
+    "1 . 0",
+    "2. .x",
+    "2. x",
+    "1 ..2",
+    "1.0.0",
+    "0x1 .0",
+    "1u8 .0",
+    "self.0.as_ref()",
+    "1 .e3",
+    "(1 .)",
+    "a.0.0",
+    "'a",
+    "&'a T",
+    "& 'a T",
+    "b 'a",
+    "r 'a",
+    "'static",
+    "'r#a",
+    "r#x r#match",
+    "x #y",
+    "r#a#b",
+    "\"a\" \"b\"",
+    "1 2",
+    "a b",
+    "x 1u8",
+    "r \"x\"",
+    "b 'x'",
+    "c \"x\"",
+    "br \"x\"",
+    "/// outer \"q\"\nfn f() {}",
+    "//! inner\nx",
+    "/** block */ y",
+    "#![attr] #[other] z",
+    "a / /b",
+    "a/=b",
+    "a/ *b",
+    "a/ /*c*/ /b",
+    "|x| x + 1",
+    "move || {}",
+    "&&x",
+    "& &x",
+    "!x",
+    "- -1",
+    "$x @ ~",
+    "a..=b",
+    "..",
+    "...",
     "let x = if a { b } else { c }; loop { x } y",
     "match x { A => { 1 } B => 2, _ => {} }",
     "struct S<T, U>(Option<T>, U); impl<T> S<T, u8> where T: Copy { fn f(&mut self) -> Poll<Option<Self::Item>> {} }",
@@ -76,30 +127,33 @@ TEST(Printer, CompactOutputReadsLikeRust) {
       {"a: T", "a: T"},
       {"x?.y", "x? .y"},  // `?` is alone: written next to `.` it would be joint
   };
-  for (const auto& [source, printed] : kCases) EXPECT_EQ(print(lex_template(source)), printed) << source;
+  for (const auto& [source, printed] : kCases)
+    EXPECT_EQ(print(lex_template(source)), printed) << source;
 }
 
 TEST(Printer, LinesStyleBreaksBlocksStatementsAndArms) {
-  EXPECT_EQ(print(lex_template("{ let x = 1; match x { A => 1, B => { 2 } } } y"), PrintStyle::Lines),
-            "{\n"
-            "    let x = 1;\n"
-            "    match x {\n"
-            "        A => 1,\n"
-            "        B => {\n"
-            "            2\n"
-            "        }\n"
-            "    }\n"
-            "}\n"
-            "y");
+  EXPECT_EQ(
+      print(lex_template("{ let x = 1; match x { A => 1, B => { 2 } } } y"), PrintStyle::Lines),
+      "{\n"
+      "    let x = 1;\n"
+      "    match x {\n"
+      "        A => 1,\n"
+      "        B => {\n"
+      "            2\n"
+      "        }\n"
+      "    }\n"
+      "}\n"
+      "y");
   // No line ends between generic arguments, inside parentheses or at an
   // empty block; a block followed by `else` keeps it on its line.
-  EXPECT_EQ(print(lex_template("{ struct S<A, B>(A, B); if a {} else { f(x, y) } }"), PrintStyle::Lines),
-            "{\n"
-            "    struct S < A, B > (A, B);\n"
-            "    if a {} else {\n"
-            "        f(x, y)\n"
-            "    }\n"
-            "}");
+  EXPECT_EQ(
+      print(lex_template("{ struct S<A, B>(A, B); if a {} else { f(x, y) } }"), PrintStyle::Lines),
+      "{\n"
+      "    struct S < A, B > (A, B);\n"
+      "    if a {} else {\n"
+      "        f(x, y)\n"
+      "    }\n"
+      "}");
 }
 
 TEST(Printer, BuiltStreamsThatNoLexerMakesStillPrintApart) {
@@ -115,7 +169,9 @@ TEST(Printer, BuiltStreamsThatNoLexerMakesStillPrintApart) {
   const Case kCases[] = {
       {{make_literal("1"), make_ident("u8")}, "1 u8", "1 u8"},
       {{make_literal("1"), make_punct('.'), make_literal("0")}, "1 .0", "1 . 0"},
-      {{Group(Delimiter::Parenthesis, {make_literal("0x1"), make_punct('.')})}, "(0x1 .)", "(0x1 .)"},
+      {{Group(Delimiter::Parenthesis, {make_literal("0x1"), make_punct('.')})},
+       "(0x1 .)",
+       "(0x1 .)"},
       {{make_literal("1"), make_punct('.'), make_ident("x")}, "1.x", "1 . x"},
       {{make_literal("2."), make_punct('.'), make_ident("x")}, "2. .x", "2. . x"},
       {{make_ident("b"), make_literal("'a'")}, "b 'a'", "b 'a'"},
@@ -140,12 +196,15 @@ TEST(Printer, GroupsWithoutDelimitersPrintTheirContents) {
 }
 
 TEST(Printer, DeepNestingPrintsAndRoundTrips) {
-  const std::string deepest = std::string(kMaxGroupDepth, '(') + "x" + std::string(kMaxGroupDepth, ')');
+  const std::string deepest =
+      std::string(kMaxGroupDepth, '(') + "x" + std::string(kMaxGroupDepth, ')');
   const TokenStream tokens = lex_input(deepest);
   EXPECT_EQ(print(tokens), deepest);
-  const std::string lines = print(lex_input(std::string(kMaxGroupDepth, '{') + std::string(kMaxGroupDepth, '}')),
-                                  PrintStyle::Lines);
-  EXPECT_TOKENS_EQ(lex_input(lines), lex_input(std::string(kMaxGroupDepth, '{') + std::string(kMaxGroupDepth, '}')));
+  const std::string lines =
+      print(lex_input(std::string(kMaxGroupDepth, '{') + std::string(kMaxGroupDepth, '}')),
+            PrintStyle::Lines);
+  EXPECT_TOKENS_EQ(lex_input(lines),
+                   lex_input(std::string(kMaxGroupDepth, '{') + std::string(kMaxGroupDepth, '}')));
 }
 
 // The golden helpers that every expansion test relies on.
@@ -223,11 +282,13 @@ TEST(GoldenSupport, TokensEqualNamesTheFirstDifference) {
   const ::testing::AssertionResult spacing = tokens_equal(a, lex_template("f(x, { y += z })"));
   ASSERT_FALSE(spacing);
   const std::string report = spacing.message();
-  EXPECT_NE(report.find("differ at 1/2/1 (inside `(` at 1 > `{` at 2)"), std::string::npos) << report;
+  EXPECT_NE(report.find("differ at 1/2/1 (inside `(` at 1 > `{` at 2)"), std::string::npos)
+      << report;
   EXPECT_NE(report.find("actual:   punct `+` alone @call"), std::string::npos) << report;
   EXPECT_NE(report.find("expected: punct `+` joint @call"), std::string::npos) << report;
 
-  const ::testing::AssertionResult shorter = tokens_equal(lex_template("f(x)"), lex_template("f(x) y"));
+  const ::testing::AssertionResult shorter =
+      tokens_equal(lex_template("f(x)"), lex_template("f(x) y"));
   ASSERT_FALSE(shorter);
   EXPECT_NE(std::string(shorter.message()).find("actual:   (end)"), std::string::npos);
 
@@ -242,8 +303,8 @@ TEST(GoldenSupport, TokensEqualNamesTheFirstDifference) {
 TEST(GoldenSupport, DescribeErrorLocatesEachMessage) {
   const LexedSource input = lex_located("a,\n  (b c)");
   SyntaxError error("expected `,`", Span{5});
-  error.messages.push_back({"unexpected end of input, expected an expression", Span{3, SpanPart::Close},
-                            Span{3, SpanPart::Close}});
+  error.messages.push_back({"unexpected end of input, expected an expression",
+                            Span{3, SpanPart::Close}, Span{3, SpanPart::Close}});
   error.messages.push_back({"at \"the\" call site", Span::call_site(), Span::call_site()});
   EXPECT_EQ(describe_error(render(error), input),
             "expected `,` @ 2:6\n"

@@ -32,8 +32,8 @@ TEST(ResultEnum, DeclarationForEachShape) {
   };
   for (const EnumCase& c : cases) {
     SCOPED_TRACE(c.declaration);
-    const ResultEnum out =
-        declare_result_enum(make_ident("__PrivResult"), c.variant_count, c.complete, Span::call_site());
+    const ResultEnum out = declare_result_enum(make_ident("__PrivResult"), c.variant_count,
+                                               c.complete, Span::call_site());
     EXPECT_TOKENS_EQ(out.declaration.tokens, lex_template(c.declaration));
     ASSERT_EQ(out.variants.size(), c.variant_count);
     for (size_t i = 0; i < c.variant_count; ++i) {

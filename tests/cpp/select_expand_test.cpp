@@ -3,7 +3,6 @@
 // Rust text. Pieces taken from the input are marked `$( … )`.
 #include <gtest/gtest.h>
 
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,22 +83,33 @@ constexpr const char* kPanic =
 
 // The pieces of the expected text, for composing the other cases.
 std::string poller(const std::string& var, const std::string& fut) {
-  return "let mut " + var + " = |__cx: &mut __velmora_crate::task::Context<'_>| {\n"
-         "    let mut " + fut + " = unsafe { __velmora_crate::Pin::new_unchecked(&mut " + fut + ") };\n"
-         "    if __velmora_crate::future::FusedFuture::is_terminated(&" + fut + ") {\n"
+  return "let mut " + var +
+         " = |__cx: &mut __velmora_crate::task::Context<'_>| {\n"
+         "    let mut " +
+         fut + " = unsafe { __velmora_crate::Pin::new_unchecked(&mut " + fut +
+         ") };\n"
+         "    if __velmora_crate::future::FusedFuture::is_terminated(&" +
+         fut +
+         ") {\n"
          "        __velmora_crate::None\n"
          "    } else {\n"
-         "        __velmora_crate::Some(__velmora_crate::future::FutureExt::poll_unpin(&mut " + fut +
-         ", __cx,).map(__PrivResult::" + var + "))\n"
+         "        __velmora_crate::Some(__velmora_crate::future::FutureExt::poll_unpin(&mut " +
+         fut + ", __cx,).map(__PrivResult::" + var +
+         "))\n"
          "    }\n"
          "};\n"
-         "let " + var + ": &mut dyn FnMut(&mut __velmora_crate::task::Context<'_>) -> "
-         "__velmora_crate::Option<__velmora_crate::task::Poll<_>> = &mut " + var + ";\n";
+         "let " +
+         var +
+         ": &mut dyn FnMut(&mut __velmora_crate::task::Context<'_>) -> "
+         "__velmora_crate::Option<__velmora_crate::task::Poll<_>> = &mut " +
+         var + ";\n";
 }
 
 std::string assertions(const std::string& path) {
-  return "__velmora_crate::async_await::assert_fused_future(&" + path + ");\n"
-         "__velmora_crate::async_await::assert_unpin(&" + path + ");\n";
+  return "__velmora_crate::async_await::assert_fused_future(&" + path +
+         ");\n"
+         "__velmora_crate::async_await::assert_unpin(&" +
+         path + ");\n";
 }
 
 struct Expected {
@@ -145,8 +155,11 @@ constexpr const char* kReadyComplete = "__velmora_crate::task::Poll::Ready(__Pri
 
 std::string default_dispatch(const std::string& arms, const std::string& default_handler) {
   return "match __select_result {\n"
-         "    __velmora_crate::task::Poll::Ready(result) => match result {\n" + arms + "},\n"
-         "    _ => " + default_handler + "\n}";
+         "    __velmora_crate::task::Poll::Ready(result) => match result {\n" +
+         arms +
+         "},\n"
+         "    _ => " +
+         default_handler + "\n}";
 }
 
 void expect_expansion(const char* input_text, bool shuffle, const std::string& expected) {
@@ -158,7 +171,8 @@ void expect_expansion(const char* input_text, bool shuffle, const std::string& e
 
 TEST(SelectExpand, WorkedExample) {
   expect_expansion(kWorkedExampleInput, false, kWorkedExampleBiased);
-  EXPECT_TOKENS_EQ(select_inner(lex_input(kWorkedExampleInput), false), select_biased(lex_input(kWorkedExampleInput)));
+  EXPECT_TOKENS_EQ(select_inner(lex_input(kWorkedExampleInput), false),
+                   select_biased(lex_input(kWorkedExampleInput)));
 }
 
 // `select!` emits the same tokens plus the shuffle statement after the array.
@@ -354,7 +368,8 @@ TEST(SelectExpand, DeepNestingExpands) {
   e.bindings = "let mut _0 = $(" + operand + ");\n";
   e.pollers = poller("_0", "_0");
   e.array = "_0";
-  e.dispatch = "match __select_result { __PrivResult::_0($(" + pattern + ")) => $(" + handler + "), }";
+  e.dispatch =
+      "match __select_result { __PrivResult::_0($(" + pattern + ")) => $(" + handler + "), }";
   const TokenStream input = lex_input(input_text);
   TokenStream out;
   run_with_stack(1 << 20, [&] { out = select_biased(input); });

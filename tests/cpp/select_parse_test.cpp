@@ -92,8 +92,7 @@ TEST(SelectParse, CommaAfterHandlers) {
       {"a = f => { x } b = g => y", "a = f => { x }; b = g => y"},
       {"a = f => { x }, b = g => y", "a = f => { x }; b = g => y"},
       {"a = f => 'l: { x } b = g => y", "a = f => 'l: { x }; b = g => y"},
-      {"a = f => #[allow(unused)] { x } b = g => y",
-       "a = f => #[allow(unused)] { x }; b = g => y"},
+      {"a = f => #[allow(unused)] { x } b = g => y", "a = f => #[allow(unused)] { x }; b = g => y"},
       {"complete => { a } default => { b }", "complete: { a }; default: { b }"},
       // A block handler is not continued by a binary operator: `- 1` begins
       // the next case's pattern.

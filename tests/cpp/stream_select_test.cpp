@@ -150,7 +150,8 @@ bool contains(const TokenStream& stream, const TokenStream& piece) {
     const TokenStream& s = *pending.back();
     pending.pop_back();
     for (size_t i = 0; i < s.size(); ++i) {
-      if (i + piece.size() <= s.size() && std::equal(piece.begin(), piece.end(), s.begin() + i)) return true;
+      if (i + piece.size() <= s.size() && std::equal(piece.begin(), piece.end(), s.begin() + i))
+        return true;
       if (const Group* g = s[i].group()) pending.push_back(&g->tokens());
     }
   }
@@ -195,11 +196,12 @@ TEST(StreamSelect, OperandsAreEmittedBare) {
   ASSERT_FALSE(out.empty());
   const TokenStream& block = out.front().group()->tokens();
   const TokenStream constructor(block.end() - 2, block.end());
-  EXPECT_TOKENS_EQ(constructor,
-                   expected_tokens("StreamSelect(Some($(s.iter().map(|x| x + 1))), Some($(|a, b| a)), "
-                                   "Some($(f::<A, B>(x))), Some($({ let y = 1; y })), Some($(&mut t)), "
-                                   "Some($(a < b)))",
-                                   input));
+  EXPECT_TOKENS_EQ(
+      constructor,
+      expected_tokens("StreamSelect(Some($(s.iter().map(|x| x + 1))), Some($(|a, b| a)), "
+                      "Some($(f::<A, B>(x))), Some($({ let y = 1; y })), Some($(&mut t)), "
+                      "Some($(a < b)))",
+                      input));
 }
 
 // What the generated code relies on for its punctuation and literals: only
@@ -223,8 +225,9 @@ TEST(StreamSelect, PunctuationAndLiteralsAreThoseOfGeneratedCode) {
       const Punct* p = s[i].punct();
       if (!p || p->spacing != Spacing::Joint) continue;
       ASSERT_LT(i + 1, s.size());
-      const std::string pair = std::string(1, p->ch) +
-                               (s[i + 1].punct() ? std::string(1, s[i + 1].punct()->ch) : std::string());
+      const std::string pair =
+          std::string(1, p->ch) +
+          (s[i + 1].punct() ? std::string(1, s[i + 1].punct()->ch) : std::string());
       if (pair == "'") {
         EXPECT_TRUE(s[i + 1].is_ident("_"));
         continue;
@@ -243,8 +246,9 @@ TEST(StreamSelect, FewerThanTwoOperandsGiveTheCountError) {
     SCOPED_TRACE(text);
     const Result<TokenStream> out = stream_select(lex_input(text));
     ASSERT_TRUE(out.ok()) << out.error().message();
-    EXPECT_TOKENS_EQ(out.value(),
-                     lex_template(R"(compile_error!("stream select macro needs at least two arguments."))"));
+    EXPECT_TOKENS_EQ(
+        out.value(),
+        lex_template(R"(compile_error!("stream select macro needs at least two arguments."))"));
   }
 }
 

@@ -112,7 +112,8 @@ TEST(Stress, SixteenThreadsGetTheSingleThreadedAnswersOfEveryEntryPoint) {
         for (size_t i = 0; i < work.size(); ++i) {
           // Each thread walks the calls from its own starting point, so that
           // different macros run side by side.
-          const size_t k = (i + static_cast<size_t>(t) * 5 + static_cast<size_t>(round)) % work.size();
+          const size_t k =
+              (i + static_cast<size_t>(t) * 5 + static_cast<size_t>(round)) % work.size();
           if (expand_via_c(work[k]) != via_c[k]) ++mismatches[t];
           if (expand_direct(work[k]) != direct[k]) ++mismatches[t];
           ++done[t];

@@ -52,8 +52,8 @@ TokenStream rewritten(std::string_view head, const TokenStream& item, const Toke
 TEST(TestAttribute, EmptyBodyBlocksOnAnEmptyAsyncBlockAtTheCallSite) {
   const TokenStream item = lex_input("async fn t() {}");
   const TokenTree body = expected_tokens("$({})", item).front();
-  const TokenStream want = rewritten("#[::core::prelude::v1::test] $(fn) $(t) $(())", item, body, {},
-                                     block_on_call(Span::call_site(), Span::call_site(), body));
+  const TokenStream want = rewritten("#[::core::prelude::v1::test] $(fn) $(t) $(())", item, body,
+                                     {}, block_on_call(Span::call_site(), Span::call_site(), body));
   EXPECT_TOKENS_EQ(test({}, item), want);
 }
 
@@ -67,10 +67,12 @@ TEST(TestAttribute, CallSpansComeFromTheLastStatement) {
     const char* e;
   };
   const Case cases[] = {
-      {"async fn t() { let x = f().await; g(x); }", "$({ let x = f().await; g(x); })", "$(g)", "$2(;)"},
+      {"async fn t() { let x = f().await; g(x); }", "$({ let x = f().await; g(x); })", "$(g)",
+       "$2(;)"},
       {"async fn t() { g().await }", "$({ g().await })", "$(g)", "$(await)"},
       {"async fn t() { f().await; Ok(()) }", "$({ f().await; Ok(()) })", "$(Ok)", "$( (()) )"},
-      {"async fn t() { { f().await } }", "$({ { f().await } })", "$({ f().await })", "$({ f().await })"},
+      {"async fn t() { { f().await } }", "$({ { f().await } })", "$({ f().await })",
+       "$({ f().await })"},
       {"async fn t() { x }", "$({ x })", "$(x)", "$(x)"},
   };
   for (const Case& c : cases) {
@@ -106,8 +108,9 @@ TEST(TestAttribute, EverythingButAsyncStays) {
     SCOPED_TRACE(c.item);
     const TokenStream item = lex_input(c.item);
     const TokenTree body = expected_tokens("$({})", item).front();
-    const TokenStream want = rewritten(std::string("#[::core::prelude::v1::test] ") + c.head, item, body,
-                                       {}, block_on_call(Span::call_site(), Span::call_site(), body));
+    const TokenStream want =
+        rewritten(std::string("#[::core::prelude::v1::test] ") + c.head, item, body, {},
+                  block_on_call(Span::call_site(), Span::call_site(), body));
     EXPECT_TOKENS_EQ(test({}, item), want);
   }
 }
@@ -115,9 +118,12 @@ TEST(TestAttribute, EverythingButAsyncStays) {
 // Inner attributes open the rewritten body, before the call; the `async`
 // block holds the statements only, in braces at the written body's span.
 TEST(TestAttribute, InnerAttributesStayAtTheTopOfTheBody) {
-  const TokenStream item = lex_input("async fn t() { #![allow(unused)] #![deny(x)] let x = 1; x; }");
-  const TokenTree body = expected_tokens("$({ #![allow(unused)] #![deny(x)] let x = 1; x; })", item).front();
-  const TokenTree statements(Group(Delimiter::Brace, expected_tokens("$(let x = 1;) $(x;)", item), body.span()));
+  const TokenStream item =
+      lex_input("async fn t() { #![allow(unused)] #![deny(x)] let x = 1; x; }");
+  const TokenTree body =
+      expected_tokens("$({ #![allow(unused)] #![deny(x)] let x = 1; x; })", item).front();
+  const TokenTree statements(
+      Group(Delimiter::Brace, expected_tokens("$(let x = 1;) $(x;)", item), body.span()));
   const TokenStream want =
       rewritten("#[::core::prelude::v1::test] $(fn) $(t) $(())", item, body,
                 expected_tokens("$(#![allow(unused)]) $(#![deny(x)])", item),
@@ -172,7 +178,8 @@ TEST(TestAttribute, FunctionsWithoutAsyncAreRejectedAtFn) {
 // Anything but one function item with a body is the item parser's own
 // error, and only that.
 TEST(TestAttribute, OtherItemsGiveTheItemParsersError) {
-  for (const char* text : {"struct S;", "async fn t();", "async fn t() {} fn u() {}", "", "async"}) {
+  for (const char* text :
+       {"struct S;", "async fn t();", "async fn t() {} fn u() {}", "", "async"}) {
     SCOPED_TRACE(text);
     const TokenStream item = lex_input(text);
     const Result<FunctionItem> parsed = parse_function_item(item);

@@ -47,7 +47,8 @@ void expect_split(Rule rule, const Split& row) {
   ParseInput in(tokens);
   auto node = rule(in);
   ASSERT_TRUE(node.ok()) << node.error().message();
-  EXPECT_EQ(in.position(), tokens.data() + taken) << "left: " << print(TokenStream(in.position(), in.end()));
+  EXPECT_EQ(in.position(), tokens.data() + taken)
+      << "left: " << print(TokenStream(in.position(), in.end()));
   EXPECT_EQ(print(TokenStream(in.position(), in.end())), print(rest));
   EXPECT_TOKENS_EQ(node->tokens, TokenStream(tokens.begin(), tokens.begin() + taken));
 }
@@ -70,8 +71,7 @@ void expect_failure(Rule rule, const Failure& row) {
   const LexedSource source = lex_located(row.input);
   ParseInput in(source.tokens);
   auto result = rule(in);
-  ASSERT_FALSE(result.ok()) << "accepted, left: "
-                            << print(TokenStream(in.position(), in.end()));
+  ASSERT_FALSE(result.ok()) << "accepted, left: " << print(TokenStream(in.position(), in.end()));
   EXPECT_EQ(result.error().message(), row.message);
   EXPECT_EQ(place(source, result.error().messages.front().start), row.at);
 }
@@ -200,14 +200,9 @@ TEST(Type, EndsWhereRustcEndsIt) {
 
 // Without `+`, as a cast or a reference target takes a type.
 const Split kTypesWithoutPlus[] = {
-    {"u8 + 1", "+ 1"},
-    {"Trait + Send", "+ Send"},
-    {"Box<dyn A + Send> + x", "+ x"},
-    {"fn() -> u8 + 1", "+ 1"},
-    {"&u8 + 1", "+ 1"},
-    {"Vec<u8>>=y", ">=y"},
-    {"Vec<u8>>>=y", ">>=y"},
-    {"(u8, u16) - 1", "- 1"},
+    {"u8 + 1", "+ 1"},         {"Trait + Send", "+ Send"}, {"Box<dyn A + Send> + x", "+ x"},
+    {"fn() -> u8 + 1", "+ 1"}, {"&u8 + 1", "+ 1"},         {"Vec<u8>>=y", ">=y"},
+    {"Vec<u8>>>=y", ">>=y"},   {"(u8, u16) - 1", "- 1"},
 };
 
 TEST(Type, WithoutPlusStopsBeforeIt) {
@@ -330,10 +325,8 @@ TEST(Path, ExpressionStyleNeedsTheTurbofish) {
 }
 
 const Split kTypePaths[] = {
-    {"Vec<u8>", ""},
-    {"Vec::<u8>", ""},
-    {"Fn(u8) -> u8", ""},
-    {"Fn(u8) -> u8 + Send", "+ Send"},
+    {"Vec<u8>", ""},       {"Vec::<u8>", ""},
+    {"Fn(u8) -> u8", ""},  {"Fn(u8) -> u8 + Send", "+ Send"},
     {"a::b<c>::d<e>", ""},
 };
 
@@ -357,10 +350,10 @@ TEST(Path, PeekPathStart) {
     const char* input;
     bool starts;
   } rows[] = {
-      {"a", true},      {"::a", true},   {"<T>::a", true}, {"self", true},  {"Self", true},
-      {"super", true},  {"crate", true}, {"r#fn", true},   {"union", true}, {"default", true},
-      {"fn", false},    {"_", false},    {"match", false}, {"1", false},    {"(a)", false},
-      {"<= a", false},  {"'a", false},   {"async", false}, {"dyn", false},  {":a", false},
+      {"a", true},     {"::a", true},   {"<T>::a", true}, {"self", true},  {"Self", true},
+      {"super", true}, {"crate", true}, {"r#fn", true},   {"union", true}, {"default", true},
+      {"fn", false},   {"_", false},    {"match", false}, {"1", false},    {"(a)", false},
+      {"<= a", false}, {"'a", false},   {"async", false}, {"dyn", false},  {":a", false},
   };
   for (const auto& row : rows) {
     const TokenStream tokens = lex_input(row.input);
@@ -469,11 +462,8 @@ TEST(Type, LongFlatListsAreNotNesting) {
     const char* separator;
     const char* close;
   } lists[] = {
-      {"Foo<", "u8", ", ", ">"},
-      {"(", "u8", ", ", ")"},
-      {"dyn A", "", " + B", ""},
-      {"", "a", "::", ""},
-      {"fn(", "u8", ", ", ")"},
+      {"Foo<", "u8", ", ", ">"}, {"(", "u8", ", ", ")"},   {"dyn A", "", " + B", ""},
+      {"", "a", "::", ""},       {"fn(", "u8", ", ", ")"},
   };
   for (const auto& list : lists) {
     SCOPED_TRACE(list.open);
@@ -509,14 +499,15 @@ TEST(Type, DeepestNestingFitsInOneMebibyteOfStack) {
     const char* open;
     const char* close;
   } levels[] = {
-      {"&", ""},           {"Vec<", ">"},    {"fn() -> ", ""},       {"dyn Fn() -> ", ""},
-      {"<", ">::x"},       {"impl Tr<", ">"}, {"Fn(", ")"},           {"for<'a> fn(", ")"},
-      {"*const ", ""},     {"(", ",)"},      {"[", "; 1]"},
+      {"&", ""},       {"Vec<", ">"},     {"fn() -> ", ""}, {"dyn Fn() -> ", ""},
+      {"<", ">::x"},   {"impl Tr<", ">"}, {"Fn(", ")"},     {"for<'a> fn(", ")"},
+      {"*const ", ""}, {"(", ",)"},       {"[", "; 1]"},
   };
   for (const auto& level : levels) {
     SCOPED_TRACE(level.open);
     // Deeper than the bound where groups allow it: the lexer has its own.
-    const int n = std::string_view(level.open).find_first_of("([") == std::string_view::npos ? 3000 : 1000;
+    const int n =
+        std::string_view(level.open).find_first_of("([") == std::string_view::npos ? 3000 : 1000;
     std::string text;
     for (int i = 0; i < n; ++i) text += level.open;
     text += "u8";

@@ -155,10 +155,9 @@ int expand_one(MacroKind kind, Options options) {
     if (span.tree <= n) return at(args->locate(span), " (in --args)");
     return at(item->locate(Span{static_cast<uint32_t>(span.tree - n), span.part}));
   };
-  const TokenStream output = expand_macro(kind, args->tokens,
-                                          kind == MacroKind::Test
-                                              ? renumbered(item->tokens, static_cast<uint32_t>(n))
-                                              : item->tokens);
+  const TokenStream output = expand_macro(
+      kind, args->tokens,
+      kind == MacroKind::Test ? renumbered(item->tokens, static_cast<uint32_t>(n)) : item->tokens);
   if (auto errors = compile_errors(output)) return report(*errors, where);
   show(output, options, /*as_expression=*/kind != MacroKind::Test, where);
   return 0;

@@ -76,7 +76,8 @@ size_t marker_length(const TokenStream& t, size_t i, size_t* occurrence, const G
   *occurrence = 0;
   if (n < t.size() && t[n].literal()) {
     const std::string& digits = t[n].literal()->text;
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return 0;
     *occurrence = std::stoul(digits);
     ++n;
@@ -164,7 +165,8 @@ std::string line_of(const TokenTree& t, const LexedSource* source) {
   if (const Ident* i = t.ident()) {
     text = "ident `" + i->text + "`";
   } else if (const Punct* p = t.punct()) {
-    text = std::string("punct `") + p->ch + "` " + (p->spacing == Spacing::Joint ? "joint" : "alone");
+    text =
+        std::string("punct `") + p->ch + "` " + (p->spacing == Spacing::Joint ? "joint" : "alone");
   } else if (const Literal* l = t.literal()) {
     text = "literal `" + l->text + "`";
   } else {
@@ -223,7 +225,9 @@ TokenStream lex_input(std::string_view text) { return lex_or_fail(text, LexMode:
 
 LexedSource lex_located(std::string_view text) { return lex_or_fail(text, LexMode::Input); }
 
-TokenStream lex_template(std::string_view text) { return lex_or_fail(text, LexMode::Template).tokens; }
+TokenStream lex_template(std::string_view text) {
+  return lex_or_fail(text, LexMode::Template).tokens;
+}
 
 TokenStream expected_tokens(std::string_view text, const TokenStream& input) {
   return splice(lex_template(text), input);
@@ -254,7 +258,8 @@ std::string shape(const TokenStream& stream) {
     const TokenTree& t = (*level.stream)[level.next++];
     if (const Ident* i = t.ident()) word(i->text);
     if (const Literal* l = t.literal()) word(l->text);
-    if (const Punct* p = t.punct()) word(std::string(1, p->ch) + (p->spacing == Spacing::Joint ? "~" : ""));
+    if (const Punct* p = t.punct())
+      word(std::string(1, p->ch) + (p->spacing == Spacing::Joint ? "~" : ""));
     if (const Group* g = t.group()) {
       word(g->delimiter == Delimiter::None ? "«" : std::string(1, delimiters(g->delimiter)[0]));
       stack.push_back({&g->tokens(), 0, g});
@@ -301,14 +306,16 @@ std::string describe(const TokenStream& stream, const LexedSource& source) {
       if (!where.empty()) report << " (inside " << where << ")";
       report << "\n  actual:   " << (a_done ? "(end)" : line_of((*level.a)[i], nullptr))
              << "\n  expected: " << (b_done ? "(end)" : line_of((*level.b)[i], nullptr))
-             << "\nactual around it:\n" << context(*level.a, i)
-             << "expected around it:\n" << context(*level.b, i)
-             << "actual:   " << print(actual) << "\nexpected: " << print(expected);
+             << "\nactual around it:\n"
+             << context(*level.a, i) << "expected around it:\n"
+             << context(*level.b, i) << "actual:   " << print(actual)
+             << "\nexpected: " << print(expected);
       return ::testing::AssertionFailure() << report.str();
     }
     ++level.next;
     if (const Group* g = (*level.a)[i].group()) {
-      inside.push_back(std::string("`") + delimiters(g->delimiter)[0] + "` at " + std::to_string(i));
+      inside.push_back(std::string("`") + delimiters(g->delimiter)[0] + "` at " +
+                       std::to_string(i));
       stack.push_back({&g->tokens(), &(*level.b)[i].group()->tokens(), 0});
     }
   }
@@ -324,8 +331,8 @@ std::string describe_error(const TokenStream& rendered, const LexedSource& sourc
   for (size_t i = 0; i < rendered.size(); i += kInvocation) {
     const TokenTree* t = rendered.data() + i;
     const bool shape = t[0].is_punct(':') && t[1].is_punct(':') && t[2].is_ident("core") &&
-                       t[3].is_punct(':') && t[4].is_punct(':') &&
-                       t[5].is_ident("compile_error") && t[6].is_punct('!') && t[7].group() &&
+                       t[3].is_punct(':') && t[4].is_punct(':') && t[5].is_ident("compile_error") &&
+                       t[6].is_punct('!') && t[7].group() &&
                        t[7].group()->delimiter == Delimiter::Brace &&
                        t[7].group()->tokens().size() == 1 && t[7].group()->tokens()[0].literal();
     if (!shape) return not_an_error();

@@ -73,5 +73,7 @@ std::string describe_error(const TokenStream& rendered_compile_error, const Lexe
 
 }  // namespace velmora
 
-#define EXPECT_TOKENS_EQ(actual, expected) EXPECT_TRUE(::velmora::tokens_equal((actual), (expected)))
-#define ASSERT_TOKENS_EQ(actual, expected) ASSERT_TRUE(::velmora::tokens_equal((actual), (expected)))
+#define EXPECT_TOKENS_EQ(actual, expected) \
+  EXPECT_TRUE(::velmora::tokens_equal((actual), (expected)))
+#define ASSERT_TOKENS_EQ(actual, expected) \
+  ASSERT_TRUE(::velmora::tokens_equal((actual), (expected)))

@@ -70,11 +70,16 @@ const char* const kStreams[] = {
 };
 
 const char* const kStatements[] = {
-    "let a = ready(1u32).await;",     "let b = a + 2;",
-    "let v: Vec<u32> = (0..b).collect();", "let s = v.iter().sum::<u32>();",
-    "assert!(s > 0);",                "let t = format!(\"{}-{}\", a, s);",
-    "assert_eq!(t.is_empty(), false);", "let w = async { b * 2 }.await;",
-    "assert_ne!(w, 0);",              "let _ = (a, b, s, w, t);",
+    "let a = ready(1u32).await;",
+    "let b = a + 2;",
+    "let v: Vec<u32> = (0..b).collect();",
+    "let s = v.iter().sum::<u32>();",
+    "assert!(s > 0);",
+    "let t = format!(\"{}-{}\", a, s);",
+    "assert_eq!(t.is_empty(), false);",
+    "let w = async { b * 2 }.await;",
+    "assert_ne!(w, 0);",
+    "let _ = (a, b, s, w, t);",
 };
 
 template <size_t N>
@@ -119,7 +124,8 @@ void records(const TokenStream& stream, std::vector<uint8_t>& out, std::string& 
     if (const Ident* id = t.ident()) {
       const bool raw = id->is_raw();
       const std::string_view name = raw ? std::string_view(id->text).substr(2) : id->text;
-      record(0, raw ? 1 : 0, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(name.size()));
+      record(0, raw ? 1 : 0, static_cast<uint32_t>(text.size()),
+             static_cast<uint32_t>(name.size()));
       text += name;
     } else if (const Punct* p = t.punct()) {
       record(1, p->spacing == Spacing::Joint ? 1 : 0, static_cast<uint8_t>(p->ch), 0);
@@ -170,7 +176,8 @@ void measure(benchmark::State& state, size_t input_tokens, const std::function<s
   const double runs = static_cast<double>(state.iterations());
   state.counters["tokens"] = static_cast<double>(input_tokens);
   state.counters["output"] = static_cast<double>(output);
-  state.counters["tokens/s"] = benchmark::Counter(runs * static_cast<double>(input_tokens), benchmark::Counter::kIsRate);
+  state.counters["tokens/s"] =
+      benchmark::Counter(runs * static_cast<double>(input_tokens), benchmark::Counter::kIsRate);
   state.counters["bytes/call"] = static_cast<double>(g_bytes.load() - bytes) / runs;
   state.counters["allocs/call"] = static_cast<double>(g_allocations.load() - allocations) / runs;
 }

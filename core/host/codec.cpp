@@ -105,7 +105,8 @@ class Decoder {
     const uint64_t text_len = read_u32(p + 16);
     if (stream_count == 0) return CodecFault{"buffer holds no stream"};
     // 64-bit arithmetic: none of these products can overflow.
-    const uint64_t expected = kHeaderSize + 4 * stream_count + kRecordSize * record_count + text_len;
+    const uint64_t expected =
+        kHeaderSize + 4 * stream_count + kRecordSize * record_count + text_len;
     if (expected != buf_.size()) return CodecFault{"buffer size does not match its header"};
 
     const uint8_t* counts = p + kHeaderSize;
@@ -195,8 +196,7 @@ class Decoder {
           open.back().tokens.push_back(std::move(g));
           break;
         }
-        default:
-          return fault("unknown record kind", r);
+        default: return fault("unknown record kind", r);
       }
     }
     if (open.size() != 1) return CodecFault{"stream ends inside an open group"};

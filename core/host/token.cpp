@@ -12,11 +12,13 @@ Group::Group(Delimiter d, TokenStream inner, Span s)
 const TokenStream& Group::tokens() const { return stream ? *stream : kEmptyStream; }
 
 Span Group::span_open() const {
-  return span.is_call_site() || span.part != SpanPart::Whole ? span : Span{span.tree, SpanPart::Open};
+  return span.is_call_site() || span.part != SpanPart::Whole ? span
+                                                             : Span{span.tree, SpanPart::Open};
 }
 
 Span Group::span_close() const {
-  return span.is_call_site() || span.part != SpanPart::Whole ? span : Span{span.tree, SpanPart::Close};
+  return span.is_call_site() || span.part != SpanPart::Whole ? span
+                                                             : Span{span.tree, SpanPart::Close};
 }
 
 bool operator==(const Group& a, const Group& b) {

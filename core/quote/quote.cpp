@@ -19,7 +19,7 @@ struct Template::Node {
   // tree). Group: a tree carrying the delimiter and span. Repeat: the
   // separator punctuation, if any.
   std::optional<TokenTree> tree;
-  std::string name;  // Placeholder
+  std::string name;            // Placeholder
   std::vector<Node> children;  // Group, Repeat
 };
 
@@ -75,8 +75,10 @@ std::vector<Node> compile(const TokenStream& tokens, size_t depth) {
       if (has_placeholders(inner)) {
         nodes.push_back(Node{Node::Kind::Group, t, {}, std::move(inner)});
       } else {
-        nodes.push_back(
-            Node{Node::Kind::Token, TokenTree(Group(g->delimiter, plain_tokens(inner), g->span)), {}, {}});
+        nodes.push_back(Node{Node::Kind::Token,
+                             TokenTree(Group(g->delimiter, plain_tokens(inner), g->span)),
+                             {},
+                             {}});
       }
       continue;
     }
@@ -112,9 +114,7 @@ void render_nodes(const std::vector<Node>& nodes, std::initializer_list<Binding>
                   std::optional<size_t> index, TokenStream& out) {
   for (const Node& n : nodes) {
     switch (n.kind) {
-      case Node::Kind::Token:
-        out.push_back(*n.tree);
-        break;
+      case Node::Kind::Token: out.push_back(*n.tree); break;
       case Node::Kind::Placeholder: {
         const Fragment& f = lookup(bindings, n.name);
         if (!f.is_list()) {
@@ -162,7 +162,9 @@ void Fragment::emit(TokenStream& out, size_t i) const {
   if (i >= size_) fault("list index out of range");
   switch (kind_) {
     case Kind::IdentList: out.push_back((*static_cast<const std::vector<Ident>*>(ptr_))[i]); return;
-    case Kind::StreamList: append(out, (*static_cast<const std::vector<TokenStream>*>(ptr_))[i]); return;
+    case Kind::StreamList:
+      append(out, (*static_cast<const std::vector<TokenStream>*>(ptr_))[i]);
+      return;
     case Kind::NodeList: append(out, element_(ptr_, i)); return;
     default: fault("a single value used as a list");
   }

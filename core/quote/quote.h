@@ -24,8 +24,8 @@
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,7 +41,9 @@ class Fragment {
   Fragment(const TokenTree& v) : kind_(Kind::Tree), ptr_(&v) {}
   Fragment(const TokenStream& v) : kind_(Kind::Stream), ptr_(&v) {}
   template <class Node>
-    requires requires(const Node& n) { { n.tokens } -> std::convertible_to<const TokenStream&>; }
+  requires requires(const Node& n) {
+    { n.tokens } -> std::convertible_to<const TokenStream&>;
+  }
   Fragment(const Node& v) : Fragment(v.tokens) {}
 
   // Lists, for repetitions.
@@ -49,7 +51,9 @@ class Fragment {
   Fragment(const std::vector<TokenStream>& v)
       : kind_(Kind::StreamList), ptr_(&v), size_(v.size()) {}
   template <class Node>
-    requires requires(const Node& n) { { n.tokens } -> std::convertible_to<const TokenStream&>; }
+  requires requires(const Node& n) {
+    { n.tokens } -> std::convertible_to<const TokenStream&>;
+  }
   Fragment(const std::vector<Node>& v)
       : kind_(Kind::NodeList),
         ptr_(&v),

@@ -28,12 +28,6 @@ struct Failure {
   const char* at;  // "line:column" of the error, or "call site"
 };
 
-std::string place(const LexedSource& source, Span span) {
-  const SourceLocation at = source.locate(span);
-  if (at.line == 0) return "call site";
-  return std::to_string(at.line) + ":" + std::to_string(at.column);
-}
-
 const Split kItems[] = {
     // Functions: qualifiers, generics, receivers, parameters, bodies.
     {"fn f() {} x", "x"},
@@ -345,24 +339,14 @@ TEST(Item, DeepNestingEndsInAnError) {
 
 // Long lists are loops, not nesting.
 TEST(Item, LongFlatListsAreNotNesting) {
-  const struct {
-    const char* open;
-    const char* element;
-    const char* separator;
-    const char* close;
-  } lists[] = {
+  const FlatList lists[] = {
       {"use a::{", "b::c as d", ", ", "};"},  {"fn f() where ", "T: A + B", ", ", " {}"},
       {"fn f(", "a: u8", ", ", ") {}"},       {"fn f<", "'a", ", ", ">() {}"},
       {"fn f() { ", "let x = 1;", " ", " }"}, {"fn f() { ", "fn g() {}", " ", " }"},
   };
   for (const auto& list : lists) {
     SCOPED_TRACE(list.open);
-    std::string text = list.open;
-    for (int i = 0; i < 50000; ++i) {
-      if (i) text += list.separator;
-      text += list.element;
-    }
-    text += list.close;
+    const std::string text = flat_list(list, 50000);
     const TokenStream tokens = lex_input(text);
     ParseInput in(tokens);
     Status status = parse_item(in);

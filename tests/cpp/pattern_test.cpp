@@ -32,12 +32,6 @@ struct Failure {
 
 using Rule = Result<Pattern> (*)(ParseInput&);
 
-std::string place(const LexedSource& source, Span span) {
-  const SourceLocation at = source.locate(span);
-  if (at.line == 0) return "call site";
-  return std::to_string(at.line) + ":" + std::to_string(at.column);
-}
-
 void expect_split(Rule rule, const Split& row) {
   SCOPED_TRACE(row.input);
   const TokenStream tokens = lex_input(row.input);
@@ -315,23 +309,13 @@ TEST(Pattern, DeepNestingEndsInAnError) {
 // Long lists are loops, not nesting: far more elements than the depth
 // bound are accepted.
 TEST(Pattern, LongFlatListsAreNotNesting) {
-  const struct {
-    const char* open;
-    const char* element;
-    const char* separator;
-    const char* close;
-  } lists[] = {
+  const FlatList lists[] = {
       {"", "A::B(x, _)", " | ", ""}, {"(", "x", ", ", ")"},          {"[", "1..=2", ", ", "]"},
       {"S { ", "a: 1", ", ", " }"},  {"S(", "ref mut x", ", ", ")"},
   };
   for (const auto& list : lists) {
     SCOPED_TRACE(list.open);
-    std::string text = list.open;
-    for (int i = 0; i < 50000; ++i) {
-      if (i) text += list.separator;
-      text += list.element;
-    }
-    text += list.close;
+    const std::string text = flat_list(list, 50000);
     const TokenStream tokens = lex_input(text);
     ParseInput in(tokens);
     Result<Pattern> p = parse_pattern(in);

@@ -30,12 +30,6 @@ struct Failure {
   const char* at;  // "line:column" of the error, or "call site"
 };
 
-std::string place(const LexedSource& source, Span span) {
-  const SourceLocation at = source.locate(span);
-  if (at.line == 0) return "call site";
-  return std::to_string(at.line) + ":" + std::to_string(at.column);
-}
-
 // Parses with `rule`, which returns the node, and checks the split.
 template <class Rule>
 void expect_split(Rule rule, const Split& row) {
@@ -456,23 +450,13 @@ TEST(Type, NestingBelowTheBoundIsAccepted) {
 // Long lists are loops, not nesting: far more elements than the depth
 // bound are accepted.
 TEST(Type, LongFlatListsAreNotNesting) {
-  const struct {
-    const char* open;
-    const char* element;
-    const char* separator;
-    const char* close;
-  } lists[] = {
+  const FlatList lists[] = {
       {"Foo<", "u8", ", ", ">"}, {"(", "u8", ", ", ")"},   {"dyn A", "", " + B", ""},
       {"", "a", "::", ""},       {"fn(", "u8", ", ", ")"},
   };
   for (const auto& list : lists) {
     SCOPED_TRACE(list.open);
-    std::string text = list.open;
-    for (int i = 0; i < 50000; ++i) {
-      if (i) text += list.separator;
-      text += list.element;
-    }
-    text += list.close;
+    const std::string text = flat_list(list, 50000);
     const TokenStream tokens = lex_input(text);
     ParseInput in(tokens);
     Result<Type> t = parse_type(in);

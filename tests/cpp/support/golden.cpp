@@ -354,4 +354,20 @@ std::string describe_error(const TokenStream& rendered, const LexedSource& sourc
   return out;
 }
 
+std::string place(const LexedSource& source, Span span) {
+  const SourceLocation at = source.locate(span);
+  if (at.line == 0) return "call site";
+  return std::to_string(at.line) + ":" + std::to_string(at.column);
+}
+
+std::string flat_list(const FlatList& list, int count) {
+  std::string text = list.open;
+  for (int i = 0; i < count; ++i) {
+    if (i) text += list.separator;
+    text += list.element;
+  }
+  text += list.close;
+  return text;
+}
+
 }  // namespace velmora

@@ -61,6 +61,19 @@ std::string describe(const TokenStream& stream, const LexedSource& source);
 // `'~ a : : b` is a lifetime and two alone colons, `:~ :` a path separator.
 std::string shape(const TokenStream& stream);
 
+// Where `span` starts in `source`, "line:column", or "call site".
+std::string place(const LexedSource& source, Span span);
+
+// A flat list in Rust text: `open`, then `count` copies of `element`
+// separated by `separator`, then `close` — long inputs that are not nesting.
+struct FlatList {
+  const char* open;
+  const char* element;
+  const char* separator;
+  const char* close;
+};
+std::string flat_list(const FlatList& list, int count);
+
 // Success, or the first token where the two streams differ: its path (the
 // index at each nesting level), both tokens and the surrounding tokens of
 // both streams. Compares text, kind, spacing, delimiter, span and origin.

@@ -409,7 +409,9 @@ bool peek_item(const ParseInput& in) {
     case ItemKind::MacroCall: {
       // A brace macro is a statement unless `.` or `?` continues it as an
       // expression; `m!(…)` and `m![…]` are items only before `;`.
-      const size_t body = n + macro_path_length(in, n) + 1;
+      // `classify` looks past a `default` qualifier; so does this.
+      const size_t path = peek_default_qualifier(in, n) ? n + 1 : n;
+      const size_t body = path + macro_path_length(in, path) + 1;
       const Group* g = in.peek(body)->group();
       const TokenTree* after = in.peek(body + 1);
       if (g->delimiter == Delimiter::Brace) {

@@ -280,6 +280,10 @@ TEST(Item, PeekDecidesBetweenItemAndExpression) {
       {"default()", false},
       {"default::x()", false},
       {"default", false},
+      // A macro call after `default` is looked at past the qualifier.
+      {"default m!{}", true},
+      {"default m!()", false},
+      {"default a::m!();", true},
       {"macro_rules! m {}", true},
       {"macro_rules!{}", true},
       {"m!{}", true},

@@ -95,7 +95,10 @@ bool would_fuse(const Piece& prev, const Piece& next) {
   if (prev.kind == Kind::Punct && next.kind == Kind::Punct) return true;  // prev alone
   if (prev.kind == Kind::Number && next.kind == Kind::Punct && next.ch == '.') {
     if (prev.text.ends_with('.')) return true;  // `2.` `.` is not `2..`
-    return continues_into_float(prev.text) && next.follower == Follower::Other;
+    // `1.x` and `1..` lex as the integer and what follows; a `.` printed
+    // apart from the next token (`1. .x`, `1. 2`) would make `1.` a float.
+    const bool joint_dots = next.follower == Follower::Dot && next.joint;
+    return continues_into_float(prev.text) && next.follower != Follower::Ident && !joint_dots;
   }
   // `x#`, `x'a` and `b'…` are prefixed tokens; `'` then a word a lifetime.
   if (is_word(prev.kind) && next.kind == Kind::Punct && (next.ch == '#' || next.ch == '\''))

@@ -34,6 +34,8 @@ const char* const kRoundTrips[] = {
     "2. .x",
     "2. x",
     "1 ..2",
+    "1 . .x",
+    "0x0_f . .f",
     "1.0.0",
     "0x1 .0",
     "1u8 .0",

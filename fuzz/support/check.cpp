@@ -38,20 +38,34 @@ TokenStream expand(uint32_t macro_id, const std::vector<TokenStream>& streams) {
   fail("unknown macro id");
 }
 
+namespace {
+
+// Visits every tree of `stream` in pre-order, with an explicit stack; a
+// group's contents are visited when `visit` returns true for the group.
+template <class Visit>
+void walk_preorder(const TokenStream& stream, Visit visit) {
+  std::vector<std::pair<const TokenStream*, size_t>> stack{{&stream, 0}};
+  while (!stack.empty()) {
+    auto& [tokens, next] = stack.back();
+    if (next == tokens->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TokenTree& t = (*tokens)[next++];
+    const bool descend = visit(t);
+    if (const Group* g = t.group(); g && descend) stack.push_back({&g->tokens(), 0});
+  }
+}
+
+}  // namespace
+
 std::vector<const TokenTree*> index_trees(const std::vector<TokenStream>& streams) {
   std::vector<const TokenTree*> out;
   for (const TokenStream& s : streams) {
-    std::vector<std::pair<const TokenStream*, size_t>> stack{{&s, 0}};
-    while (!stack.empty()) {
-      auto& [tokens, next] = stack.back();
-      if (next == tokens->size()) {
-        stack.pop_back();
-        continue;
-      }
-      const TokenTree& t = (*tokens)[next++];
+    walk_preorder(s, [&](const TokenTree& t) {
       out.push_back(&t);
-      if (const Group* g = t.group()) stack.push_back({&g->tokens(), 0});
-    }
+      return true;
+    });
   }
   return out;
 }
@@ -145,14 +159,7 @@ void check_expansion(uint32_t macro_id, std::span<const TokenTree* const> input,
                      const TokenStream& output) {
   require(is_success_shape(macro_id, output) || is_rendered_error(output),
           "output is neither the expansion's shape nor exactly a rendered compile_error!");
-  std::vector<std::pair<const TokenStream*, size_t>> stack{{&output, 0}};
-  while (!stack.empty()) {
-    auto& [tokens, next] = stack.back();
-    if (next == tokens->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const TokenTree& t = (*tokens)[next++];
+  walk_preorder(output, [&](const TokenTree& t) {
     const Span span = t.span();
     require(span.tree <= input.size(), "a span names an input tree that does not exist");
     if (span.part != SpanPart::Whole) {
@@ -163,10 +170,10 @@ void check_expansion(uint32_t macro_id, std::span<const TokenTree* const> input,
       require(k <= input.size(), "an origin beyond the input");
       require(span == Span{k, SpanPart::Whole}, "an input token moved to another span");
       require(t == *input[k - 1], "a token with an origin differs from that input tree");
-      continue;  // handed back whole: its contents are the input's
+      return false;  // handed back whole: its contents are the input's
     }
-    if (const Group* g = t.group()) stack.push_back({&g->tokens(), 0});
-  }
+    return true;
+  });
   (void)print(output, PrintStyle::Lines);  // the printer walks any output
 }
 

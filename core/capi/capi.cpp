@@ -6,8 +6,6 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +22,7 @@ namespace {
 using velmora::TokenStream;
 
 // Copies `bytes` into a malloc'd buffer, which velmora_buffer_free releases.
-bool hand_over(std::span<const uint8_t> bytes, VelmoraBuffer* out) {
+bool hand_over(const std::vector<uint8_t>& bytes, VelmoraBuffer* out) {
   // malloc(0) may return null; one spare byte keeps success unambiguous.
   auto* data = static_cast<uint8_t*>(std::malloc(bytes.size() + 1));
   if (data == nullptr) return false;
@@ -66,7 +64,7 @@ void inject_faults(const std::vector<TokenStream>& streams) {
     for (const velmora::TokenTree& t : *tokens) {
       if (t.is_ident("__velmora_inject_bad_alloc")) throw std::bad_alloc();
       if (t.is_ident("__velmora_inject_logic_error")) {
-        throw std::logic_error("injected fault (__velmora_inject_logic_error)");
+        velmora::internal_fault("injected fault (__velmora_inject_logic_error)");
       }
       if (t.is_ident("__velmora_inject_unknown_exception")) throw 42;
       if (const velmora::Group* g = t.group()) pending.push_back(&g->tokens());

@@ -1,6 +1,5 @@
 #include "executor/test.h"
 
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -56,7 +55,7 @@ TokenStream block_on_call(const FunctionItem& f) {
   // Always an expression by construction; anything else is a fault here.
   ParseInput in(call);
   Result<Expression> parsed = parse_expression(in);
-  if (!parsed.ok() || !in.is_empty()) throw std::logic_error("the block_on call does not parse");
+  if (!parsed.ok() || !in.is_empty()) internal_fault("the block_on call does not parse");
   return std::move(parsed).value().tokens;
 }
 

@@ -1,7 +1,6 @@
 #include "host/codec.h"
 
 #include <cstring>
-#include <stdexcept>
 #include <string_view>
 
 #include "host/limits.h"
@@ -251,7 +250,7 @@ void walk(const TokenStream& stream, Visit&& visit, Close&& close) {
 }
 
 uint32_t checked_u32(size_t n) {
-  if (n > UINT32_MAX) throw std::length_error("expansion is too large for the buffer format");
+  if (n > UINT32_MAX) internal_fault("expansion is too large for the buffer format");
   return static_cast<uint32_t>(n);
 }
 
@@ -331,14 +330,14 @@ std::vector<uint8_t> encode(const TokenStream& stream) {
             const Ident& i = *tree.ident();
             const bool raw = i.is_raw();
             const std::string_view text = std::string_view(i.text).substr(raw ? 2 : 0);
-            if (text.empty()) throw std::logic_error("identifier without text");
+            if (text.empty()) internal_fault("identifier without text");
             enc.record(kIdent, raw ? 1 : 0, i.span, enc.text(text), checked_u32(text.size()));
             break;
           }
           case TokenKind::Punct: {
             const Punct& p = *tree.punct();
             if (!is_punct_char(static_cast<unsigned char>(p.ch))) {
-              throw std::logic_error("punctuation token with a character that is not punctuation");
+              internal_fault("punctuation token with a character that is not punctuation");
             }
             enc.record(kPunct, p.spacing == Spacing::Joint ? 1 : 0, p.span,
                        static_cast<unsigned char>(p.ch), 0);
@@ -346,7 +345,7 @@ std::vector<uint8_t> encode(const TokenStream& stream) {
           }
           case TokenKind::Literal: {
             const Literal& l = *tree.literal();
-            if (l.text.empty()) throw std::logic_error("literal without text");
+            if (l.text.empty()) internal_fault("literal without text");
             enc.record(kLiteral, 0, l.span, enc.text(l.text), checked_u32(l.text.size()));
             break;
           }

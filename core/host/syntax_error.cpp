@@ -1,8 +1,12 @@
 #include "host/syntax_error.h"
 
+#include <stdexcept>
+
 #include "host/literal_text.h"
 
 namespace velmora {
+
+void internal_fault(const std::string& what) { throw std::logic_error(what); }
 
 TokenStream render(const SyntaxError& error) {
   TokenStream out;

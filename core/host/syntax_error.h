@@ -4,9 +4,9 @@
 // those spans.
 #pragma once
 
+#include <new>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "host/token.h"
@@ -33,29 +33,74 @@ struct SyntaxError {
 // `::core::compile_error!{"message"}` for each message, in order.
 TokenStream render(const SyntaxError& error);
 
-// A value or the first error met while producing it.
+// A fault in the core itself, never a user error: it throws (a
+// `std::logic_error`), and the C entry point reports it as a fault.
+[[noreturn]] void internal_fault(const std::string& what);
+
+// A value or the first error met while producing it: a tagged union, as a
+// `std::variant` would be, without that header's cost to every unit.
 template <class T>
 class Result {
  public:
-  Result(T value) : state_(std::move(value)) {}
-  Result(SyntaxError error) : state_(std::move(error)) {}
+  Result(T value) : ok_(true) { new (&value_) T(std::move(value)); }
+  Result(SyntaxError error) : ok_(false) { new (&error_) SyntaxError(std::move(error)); }
+  Result(const Result& other) : ok_(other.ok_) {
+    if (ok_) {
+      new (&value_) T(other.value_);
+    } else {
+      new (&error_) SyntaxError(other.error_);
+    }
+  }
+  Result(Result&& other) noexcept : ok_(other.ok_) {
+    if (ok_) {
+      new (&value_) T(std::move(other.value_));
+    } else {
+      new (&error_) SyntaxError(std::move(other.error_));
+    }
+  }
+  Result& operator=(Result other) noexcept {
+    destroy();
+    new (this) Result(std::move(other));
+    return *this;
+  }
+  ~Result() { destroy(); }
 
-  bool ok() const { return state_.index() == 0; }
+  bool ok() const { return ok_; }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
+  T& value() & { return checked_value(); }
+  const T& value() const& { return const_cast<Result*>(this)->checked_value(); }
+  T&& value() && { return std::move(checked_value()); }
   T& operator*() & { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  const SyntaxError& error() const& { return std::get<1>(state_); }
-  SyntaxError&& error() && { return std::get<1>(std::move(state_)); }
+  const SyntaxError& error() const& { return const_cast<Result*>(this)->checked_error(); }
+  SyntaxError&& error() && { return std::move(checked_error()); }
 
  private:
-  std::variant<T, SyntaxError> state_;
+  T& checked_value() {
+    if (!ok_) internal_fault("a result was read as what it does not hold");
+    return value_;
+  }
+  SyntaxError& checked_error() {
+    if (ok_) internal_fault("a result was read as what it does not hold");
+    return error_;
+  }
+  void destroy() noexcept {
+    if (ok_) {
+      value_.~T();
+    } else {
+      error_.~SyntaxError();
+    }
+  }
+
+  bool ok_;
+  union {
+    T value_;
+    SyntaxError error_;
+  };
 };
 
 // Success without a value.

@@ -10,10 +10,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace velmora {
@@ -36,7 +34,7 @@ struct Span {
 enum class Spacing : uint8_t { Alone = 0, Joint = 1 };
 enum class Delimiter : uint8_t { Parenthesis = 0, Brace = 1, Bracket = 2, None = 3 };
 
-struct TokenTree;
+class TokenTree;
 using TokenStream = std::vector<TokenTree>;
 
 // `text` is the identifier as written; a raw identifier keeps its `r#`.
@@ -65,18 +63,43 @@ struct Literal {
   friend bool operator==(const Literal&, const Literal&) = default;
 };
 
-// The inner stream is shared and immutable, so copying a group (which the
-// expanders do for every re-emitted operand) costs one reference count.
+// An immutable token stream shared by reference count: copying one (which
+// the expanders do for every re-emitted group) costs one atomic increment.
+// The count is atomic because templates are shared by every thread that
+// expands. Written by hand rather than as a `std::shared_ptr`, whose header
+// costs every translation unit more to compile than most of the core does.
+class SharedStream {
+ public:
+  SharedStream() = default;
+  explicit SharedStream(TokenStream tokens);
+  SharedStream(const SharedStream& other) noexcept : node_(other.node_) { retain(); }
+  SharedStream(SharedStream&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
+  SharedStream& operator=(const SharedStream& other) noexcept;
+  SharedStream& operator=(SharedStream&& other) noexcept;
+  ~SharedStream() { release(); }
+
+  // The stream; an empty one for a default-constructed handle.
+  const TokenStream& operator*() const;
+  const TokenStream* operator->() const { return &**this; }
+
+ private:
+  struct Node;
+  void retain() const noexcept;
+  void release() noexcept;
+
+  Node* node_ = nullptr;
+};
+
 struct Group {
   Delimiter delimiter = Delimiter::Parenthesis;
-  std::shared_ptr<const TokenStream> stream;
+  SharedStream stream;
   Span span;
   uint32_t origin = 0;
 
   Group() = default;
   Group(Delimiter d, TokenStream inner, Span s = Span::call_site());
 
-  const TokenStream& tokens() const;
+  const TokenStream& tokens() const { return *stream; }
   // The spans of the delimiters: for a group from the input, its open and
   // close parts; for a built group, its own span.
   Span span_open() const;
@@ -86,28 +109,52 @@ struct Group {
 
 enum class TokenKind : uint8_t { Ident = 0, Punct = 1, Literal = 2, Group = 3 };
 
-struct TokenTree {
-  std::variant<Ident, Punct, Literal, Group> value;
+// One of the four kinds, as a tagged union whose copying and destruction
+// live in one translation unit instead of being instantiated in each.
+class TokenTree {
+ public:
+  TokenTree(Ident v);
+  TokenTree(Punct v);
+  TokenTree(Literal v);
+  TokenTree(Group v);
+  TokenTree(const TokenTree& other);
+  TokenTree(TokenTree&& other) noexcept;
+  TokenTree& operator=(const TokenTree& other);
+  TokenTree& operator=(TokenTree&& other) noexcept;
+  ~TokenTree();
 
-  TokenTree(Ident v) : value(std::move(v)) {}
-  TokenTree(Punct v) : value(std::move(v)) {}
-  TokenTree(Literal v) : value(std::move(v)) {}
-  TokenTree(Group v) : value(std::move(v)) {}
-
-  TokenKind kind() const { return static_cast<TokenKind>(value.index()); }
-  const Ident* ident() const { return std::get_if<Ident>(&value); }
-  const Punct* punct() const { return std::get_if<Punct>(&value); }
-  const Literal* literal() const { return std::get_if<Literal>(&value); }
-  const Group* group() const { return std::get_if<Group>(&value); }
+  TokenKind kind() const { return kind_; }
+  const Ident* ident() const { return kind_ == TokenKind::Ident ? &ident_ : nullptr; }
+  const Punct* punct() const { return kind_ == TokenKind::Punct ? &punct_ : nullptr; }
+  const Literal* literal() const { return kind_ == TokenKind::Literal ? &literal_ : nullptr; }
+  const Group* group() const { return kind_ == TokenKind::Group ? &group_ : nullptr; }
+  Ident* ident() { return kind_ == TokenKind::Ident ? &ident_ : nullptr; }
+  Punct* punct() { return kind_ == TokenKind::Punct ? &punct_ : nullptr; }
+  Literal* literal() { return kind_ == TokenKind::Literal ? &literal_ : nullptr; }
+  Group* group() { return kind_ == TokenKind::Group ? &group_ : nullptr; }
 
   Span span() const;
   uint32_t origin() const;
   // Sets the span and forgets the origin: the tree now counts as built.
-  void set_span(Span s);
+  void set_span(Span s) { set_span(s, 0); }
+  void set_span(Span s, uint32_t origin);
 
   bool is_ident(std::string_view text) const;
   bool is_punct(char c) const;
-  friend bool operator==(const TokenTree&, const TokenTree&) = default;
+  friend bool operator==(const TokenTree& a, const TokenTree& b);
+
+ private:
+  void construct_from(const TokenTree& other);
+  void construct_from(TokenTree&& other) noexcept;
+  void destroy() noexcept;
+
+  TokenKind kind_;
+  union {
+    Ident ident_;
+    Punct punct_;
+    Literal literal_;
+    Group group_;
+  };
 };
 
 // Builders for template and test code. Every token they make is at the call

@@ -1,6 +1,5 @@
 #include "quote/quote.h"
 
-#include <stdexcept>
 #include <string>
 
 #include "host/lexer.h"
@@ -27,7 +26,7 @@ namespace {
 
 using Node = Template::Node;
 
-[[noreturn]] void fault(const std::string& what) { throw std::logic_error("template: " + what); }
+[[noreturn]] void fault(const std::string& what) { internal_fault("template: " + what); }
 
 bool has_placeholders(const std::vector<Node>& nodes) {
   for (const Node& n : nodes) {

@@ -7,7 +7,6 @@
 // pattern is tried, so a future case cannot begin with `complete` or
 // `default`.
 #include <utility>
-#include <variant>
 
 #include "select/keyword.h"
 #include "select/select.h"
@@ -16,35 +15,35 @@ namespace velmora {
 
 namespace {
 
-struct CompleteCase {};
-struct DefaultCase {};
-struct FutureCase {
+// What comes before a case's `=>`: `complete`, `default`, or a pattern and
+// the future it is matched against.
+struct CaseHead {
+  enum class Kind : uint8_t { Complete, Default, Future } kind;
   Pattern pattern;
   Expression future;
 };
-using CaseKind = std::variant<CompleteCase, DefaultCase, FutureCase>;
 
-Result<CaseKind> parse_case_head(ParseInput& in, const Select& so_far) {
+Result<CaseHead> parse_case_head(ParseInput& in, const Select& so_far) {
   if (kw::complete::peek(in)) {
     if (so_far.complete_handler) {
       return in.error("multiple `complete` cases found, only one allowed");
     }
     VM_CHECK(kw::complete::parse(in));
-    return CaseKind(CompleteCase{});
+    return CaseHead{CaseHead::Kind::Complete, {}, {}};
   }
   if (in.peek_ident("default")) {
     if (so_far.default_handler) {
       return in.error("multiple `default` cases found, only one allowed");
     }
     in.advance();
-    return CaseKind(DefaultCase{});
+    return CaseHead{CaseHead::Kind::Default, {}, {}};
   }
   VM_TRY(Pattern pattern, parse_pattern(in));
   // `=` exactly: the `=` of a `=>` or `==` does not count.
   if (!in.peek_punct_exact("=")) return in.error("expected `=`");
   in.advance();
   VM_TRY(Expression future, parse_expression(in));
-  return CaseKind(FutureCase{std::move(pattern), std::move(future)});
+  return CaseHead{CaseHead::Kind::Future, std::move(pattern), std::move(future)};
 }
 
 // A declarative macro's `$b:block` or `$e:expr` arrives as an invisible
@@ -78,19 +77,18 @@ Status parse_separator(ParseInput& in, const Expression& handler) {
 Result<Select> parse_select(ParseInput& in) {
   Select select;
   while (!in.is_empty()) {
-    VM_TRY(CaseKind kind, parse_case_head(in, select));
+    VM_TRY(CaseHead head, parse_case_head(in, select));
     VM_CHECK(in.expect_punct("=>"));
     VM_TRY(Expression handler, parse_arm_body(in));
     VM_CHECK(parse_separator(in, handler));
 
-    if (std::holds_alternative<CompleteCase>(kind)) {
-      select.complete_handler = std::move(handler);
-    } else if (std::holds_alternative<DefaultCase>(kind)) {
-      select.default_handler = std::move(handler);
-    } else {
-      FutureCase& future = std::get<FutureCase>(kind);
-      select.future_exprs.push_back(std::move(future.future));
-      select.future_handlers.emplace_back(std::move(future.pattern), std::move(handler));
+    switch (head.kind) {
+      case CaseHead::Kind::Complete: select.complete_handler = std::move(handler); break;
+      case CaseHead::Kind::Default: select.default_handler = std::move(handler); break;
+      case CaseHead::Kind::Future:
+        select.future_exprs.push_back(std::move(head.future));
+        select.future_handlers.emplace_back(std::move(head.pattern), std::move(handler));
+        break;
     }
   }
   return select;

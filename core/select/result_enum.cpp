@@ -1,6 +1,5 @@
 #include "select/result_enum.h"
 
-#include <stdexcept>
 
 #include "quote/quote.h"
 #include "syntax/syntax.h"
@@ -13,7 +12,7 @@ namespace {
 void check_is_one_item(const TokenStream& tokens) {
   ParseInput in(tokens);
   if (!parse_item(in).ok() || !in.is_empty()) {
-    throw std::logic_error("declare_result_enum built something that is not one enum item");
+    internal_fault("declare_result_enum built something that is not one enum item");
   }
 }
 

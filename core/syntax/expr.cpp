@@ -57,17 +57,13 @@ const BinaryOp* peek_binary_op(const ParseInput& in) {
   return best;
 }
 
-void skip(ParseInput& in, size_t n) {
-  for (size_t i = 0; i < n; ++i) in.advance();
-}
-
 // After a failed cast type: rustc reads `x as u8 < y` as `u8<y…` and says so.
 [[gnu::noinline]] SyntaxError cast_generics_error(ParseInput in, SyntaxError type_error) {
   std::string path;
   for (;;) {
     if (in.peek_punct("::")) {
       path += "::";
-      skip(in, 2);
+      in.skip(2);
       continue;
     }
     const TokenTree* t = in.peek();
@@ -157,7 +153,7 @@ bool has_integer_suffix(std::string_view text) {
     bool is_await = t->is_ident("await");
     in.advance();
     if (!is_await && in.peek_punct("::")) {
-      skip(in, 2);
+      in.skip(2);
       VM_CHECK(parse_generic_args(in));
       if (!in.peek_group(Delimiter::Parenthesis)) {
         return in.error("field expressions cannot have generic arguments");
@@ -177,9 +173,9 @@ bool has_integer_suffix(std::string_view text) {
 
 // `&`, `&&` (two references), `&mut`, `&raw const`, `&raw mut`.
 void skip_reference(ParseInput& in) {
-  skip(in, in.peek_punct("&&") ? 2 : 1);
+  in.skip(in.peek_punct("&&") ? 2 : 1);
   if (in.peek_ident("raw") && (in.peek_ident("const", 1) || in.peek_ident("mut", 1))) {
-    skip(in, 2);
+    in.skip(2);
   } else {
     in.eat_ident("mut");
   }
@@ -286,7 +282,7 @@ bool peeks_postfix(const ParseInput& in) {
     }
     after_comparison = op->prec == Prec::Compare;
     const ParseInput at_operator = in;
-    skip(in, op->text == "as" ? 1 : op->text.size());
+    in.skip(op->text == "as" ? 1 : op->text.size());
     r = Form::Other;
     if (op->prec == Prec::Range) {
       parse_range_end(in, at_operator, ctx, r);
@@ -335,7 +331,7 @@ ExprKind kind_of(Form form) {
 
 void parse_prefix_range(ParseInput& in, Context ctx, Result<Form>& r) {
   const ParseInput at_operator = in;
-  skip(in, in.peek_punct("..=") ? 3 : 2);
+  in.skip(in.peek_punct("..=") ? 3 : 2);
   parse_range_end(in, at_operator, ctx, r);
 }
 

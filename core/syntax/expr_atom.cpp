@@ -10,10 +10,6 @@
 namespace velmora::expr {
 namespace {
 
-void skip(ParseInput& in, size_t n) {
-  for (size_t i = 0; i < n; ++i) in.advance();
-}
-
 // One field of `Path { a, b: 1, 0: x }`, with its attributes, up to the
 // `:` of its value (or the end of a shorthand field); false at `..base`.
 [[gnu::noinline]] Result<bool> parse_field_name(ParseInput& inside) {
@@ -188,7 +184,7 @@ namespace {
   in.eat_ident("async");
   in.eat_ident("move");
   if (in.peek_punct("||")) {
-    skip(in, 2);
+    in.skip(2);
   } else {
     VM_CHECK(in.expect_punct("|"));
     while (!in.eat_punct("|")) {
@@ -202,7 +198,7 @@ namespace {
     }
   }
   if (!in.peek_punct("->")) return false;
-  skip(in, 2);
+  in.skip(2);
   VM_CHECK(recognise_type(in));
   if (!in.peek_group(Delimiter::Brace)) return in.error("expected `{`");
   return true;

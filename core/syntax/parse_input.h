@@ -32,6 +32,8 @@ class ParseInput {
   // The tree `n` positions ahead, or nullptr past the end.
   const TokenTree* peek(size_t n = 0) const { return n < remaining() ? pos_ + n : nullptr; }
   const TokenTree& advance() { return *pos_++; }
+  // Moves past the next `n` trees, or to the end.
+  void skip(size_t n) { pos_ += n < remaining() ? n : remaining(); }
 
   // True when the next token is the identifier `text` exactly (a raw
   // identifier `r#text` does not match).

@@ -227,7 +227,7 @@ Status parse_pattern_rule(ParseInput& in, bool allow_range = true);
 }
 
 // A pattern that a `macro_rules!` matcher captured arrives wrapped.
-[[gnu::noinline]] Status parse_invisible_group(ParseInput& in) {
+[[gnu::noinline]] Status parse_invisible_pattern(ParseInput& in) {
   ParseInput inside = in.enter_group();
   in.advance();
   VM_CHECK(recognise_pattern(inside, true));
@@ -247,7 +247,7 @@ Status parse_pattern_rule(ParseInput& in, bool allow_range) {
     switch (g->delimiter) {
       case Delimiter::Parenthesis:
       case Delimiter::Bracket: return parse_group_elements(in);
-      case Delimiter::None: return parse_invisible_group(in);
+      case Delimiter::None: return parse_invisible_pattern(in);
       case Delimiter::Brace: return in.error("expected a pattern");
     }
   }

@@ -157,7 +157,7 @@ Status parse_bare_fn(ParseInput& in) {
 }
 
 // A type that a `macro_rules!` matcher captured arrives wrapped.
-[[gnu::noinline]] Status parse_invisible_group(ParseInput& in) {
+[[gnu::noinline]] Status parse_invisible_type(ParseInput& in) {
   ParseInput inside = in.enter_group();
   in.advance();
   VM_CHECK(recognise_type(inside));
@@ -206,7 +206,7 @@ Status parse_type_rule(ParseInput& in, bool allow_plus) {
       case Delimiter::Bracket:
         VM_CHECK(parse_bracketed_type(in));
         return reject_plus(in, allow_plus);
-      case Delimiter::None: return parse_invisible_group(in);
+      case Delimiter::None: return parse_invisible_type(in);
       case Delimiter::Brace: return in.error("expected a type");
     }
   }

@@ -35,16 +35,23 @@ fn main() {
     // Every translation unit parses the same standard headers again, which
     // costs more than most of the core's own code: a few units that each
     // include a share of the sources, compiled side by side, take far less
-    // CPU and no more wall time. Should two sources of
-    // one unit clash (a helper of the same name in both), the sources are
-    // built one unit each instead.
+    // CPU and no more wall time. Should two sources of one unit clash (a
+    // helper of the same name in both; the CMake build checks that none
+    // do), the sources are built one unit each instead.
     let unity_dir = out_dir.join("unity");
-    let units = unity_sources(&sources, &unity_dir);
+    let units = unity_sources(&sources, &core, &unity_dir);
     let (mut objects, mut failed, mut diagnostics) =
         compile_all(&compiler, &unity_dir, &units, &out_dir.join("core-unity"));
     if !failed.is_empty() {
+        let one_each: Vec<Unit> = sources
+            .iter()
+            .map(|s| Unit {
+                cold: is_cold(s, &core),
+                source: s.clone(),
+            })
+            .collect();
         (objects, failed, diagnostics) =
-            compile_all(&compiler, &core, &sources, &out_dir.join("core"));
+            compile_all(&compiler, &core, &one_each, &out_dir.join("core"));
     }
     eprint!("{diagnostics}");
     if !failed.is_empty() {
@@ -90,6 +97,9 @@ fn cpp_files(root: &Path) -> Vec<PathBuf> {
 struct Compiler {
     program: String,
     args: Vec<OsString>,
+    /// The optimisation of the code that expansions run; cold code gets
+    /// `COLD_OPT`. `CXXFLAGS` come after either.
+    opt: &'static str,
 }
 
 impl Compiler {
@@ -111,7 +121,6 @@ impl Compiler {
             _ => "-O2",
         };
         for flag in [
-            opt,
             "-std=c++20",
             "-fPIC",
             "-ffunction-sections",
@@ -133,12 +142,12 @@ impl Compiler {
         if let Ok(flags) = env::var("CXXFLAGS") {
             args.extend(flags.split_whitespace().map(OsString::from));
         }
-        Compiler { program, args }
+        Compiler { program, args, opt }
     }
 
     /// The compiler and its flags, as recorded beside the objects.
     fn describe(&self) -> String {
-        let mut text = self.program.clone();
+        let mut text = format!("{} (cold: {COLD_OPT}) {}", self.opt, self.program);
         for arg in &self.args {
             text.push(' ');
             text.push_str(&arg.to_string_lossy());
@@ -146,14 +155,15 @@ impl Compiler {
         text
     }
 
-    fn spawn(&self, source: &Path, object: &Path) -> Child {
+    fn spawn(&self, unit: &Unit, object: &Path) -> Child {
         Command::new(&self.program)
+            .arg(if unit.cold { COLD_OPT } else { self.opt })
             .args(&self.args)
             .arg("-MMD")
             .arg("-MF")
             .arg(object.with_extension("d"))
             .arg("-c")
-            .arg(source)
+            .arg(&unit.source)
             .arg("-o")
             .arg(partial(object))
             .stdin(Stdio::null())
@@ -169,41 +179,81 @@ impl Compiler {
     }
 }
 
-/// The sources spread over `UNITS` files under `dir`, each of which includes
-/// its share; neighbours in sorted order (the files of one folder, which
-/// most often share helper names) go to different units. A unit file is
-/// rewritten only when its text changes, so that its object stays current.
-fn unity_sources(sources: &[PathBuf], dir: &Path) -> Vec<PathBuf> {
-    // Measured on 15 cores: three units took under a third of the CPU and
-    // of the wall time of one unit per source; five or eight took more CPU
-    // for no shorter wall time.
-    const UNITS: usize = 3;
+/// Sources that an expansion runs at most once per compiler process (the
+/// lexer, which reads the templates) or never (the printer, which serves
+/// the tools): they cost the most to optimise and gain nothing from it.
+const COLD_SOURCES: [&str; 2] = ["host/lexer.cpp", "host/printer.cpp"];
+/// Measured: `-Og` compiles them faster than `-O0` (which emits every inline
+/// function it meets) or `-O1`.
+const COLD_OPT: &str = "-Og";
+
+fn is_cold(source: &Path, core: &Path) -> bool {
+    source
+        .strip_prefix(core)
+        .is_ok_and(|relative| COLD_SOURCES.iter().any(|c| relative == Path::new(c)))
+}
+
+/// One translation unit to compile, and whether it holds cold code.
+struct Unit {
+    source: PathBuf,
+    cold: bool,
+}
+
+/// The sources as unit files under `dir`, each of which includes its share:
+/// the cold sources in one unit, the others spread over `HOT_UNITS`,
+/// balanced by size (the largest source first, each to the unit that has
+/// the fewest bytes so far). A unit file is rewritten only when its text
+/// changes, so that its object stays current.
+fn unity_sources(sources: &[PathBuf], core: &Path, dir: &Path) -> Vec<Unit> {
+    // Measured on 15 cores, compiling each unit alone: three hot units
+    // took 20 s of CPU in all, the longest 6 s; four or five took no more
+    // CPU and 5 s for the longest; more units only add CPU.
+    const HOT_UNITS: usize = 4;
     std::fs::create_dir_all(dir)
         .unwrap_or_else(|e| fail(&format!("cannot create {}: {e}", dir.display())));
-    let mut texts = vec![String::new(); UNITS.min(sources.len())];
-    let count = texts.len();
-    for (i, source) in sources.iter().enumerate() {
-        let path = source.to_str().unwrap_or_else(|| {
-            fail(&format!(
-                "the source path {} is not UTF-8",
-                source.display()
-            ))
-        });
-        let text = &mut texts[i % count];
-        text.push_str("#include \"");
-        text.push_str(&path.replace('\\', "\\\\").replace('"', "\\\""));
-        text.push_str("\"\n");
+    let size = |p: &PathBuf| std::fs::metadata(p).map_or(0, |m| m.len());
+    let (cold, hot): (Vec<&PathBuf>, Vec<&PathBuf>) =
+        sources.iter().partition(|s| is_cold(s, core));
+    let mut by_size: Vec<(u64, &PathBuf)> = hot.into_iter().map(|p| (size(p), p)).collect();
+    by_size.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
+    let count = HOT_UNITS.min(by_size.len());
+    let mut texts = vec![String::new(); count];
+    let mut bytes = vec![0u64; count];
+    for (len, source) in by_size {
+        let unit = (0..count).min_by_key(|&u| bytes[u]).expect("count > 0");
+        bytes[unit] += len;
+        include_line(&mut texts[unit], source);
     }
-    let mut units = Vec::with_capacity(count);
-    for (i, text) in texts.iter().enumerate() {
-        let unit = dir.join(format!("core_{i}.cpp"));
-        if std::fs::read_to_string(&unit).map_or(true, |old| old != *text) {
-            std::fs::write(&unit, text)
+    let mut cold_text = String::new();
+    for source in cold {
+        include_line(&mut cold_text, source);
+    }
+
+    let mut units = Vec::with_capacity(count + 1);
+    let named = std::iter::once(("core_cold.cpp".to_owned(), cold_text, true))
+        .filter(|(_, text, _)| !text.is_empty())
+        .chain(texts.into_iter().enumerate().map(|(i, t)| (format!("core_{i}.cpp"), t, false)));
+    for (name, text, cold) in named {
+        let unit = dir.join(name);
+        if std::fs::read_to_string(&unit).map_or(true, |old| old != text) {
+            std::fs::write(&unit, &text)
                 .unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", unit.display())));
         }
-        units.push(unit);
+        units.push(Unit { source: unit, cold });
     }
     units
+}
+
+fn include_line(text: &mut String, source: &Path) {
+    let path = source.to_str().unwrap_or_else(|| {
+        fail(&format!(
+            "the source path {} is not UTF-8",
+            source.display()
+        ))
+    });
+    text.push_str("#include \"");
+    text.push_str(&path.replace('\\', "\\\\").replace('"', "\\\""));
+    text.push_str("\"\n");
 }
 
 /// Compiles every source in parallel, one compiler process per translation
@@ -212,8 +262,8 @@ fn unity_sources(sources: &[PathBuf], dir: &Path) -> Vec<PathBuf> {
 /// file its depfile names, built with the same flags, is kept.
 fn compile_all(
     compiler: &Compiler,
-    core: &Path,
-    sources: &[PathBuf],
+    root: &Path,
+    units: &[Unit],
     obj_dir: &Path,
 ) -> (Vec<PathBuf>, Vec<String>, String) {
     let jobs = env::var("NUM_JOBS")
@@ -234,14 +284,15 @@ fn compile_all(
             .unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", stamp.display())));
     }
 
-    let mut objects = Vec::with_capacity(sources.len());
+    let mut objects = Vec::with_capacity(units.len());
     let mut running: VecDeque<(Child, &Path, PathBuf)> = VecDeque::with_capacity(jobs);
     let mut failed = Vec::new();
     let mut diagnostics = String::new();
-    for source in sources {
+    for unit in units {
+        let source = unit.source.as_path();
         let relative = source
-            .strip_prefix(core)
-            .expect("sources lie under the core folder");
+            .strip_prefix(root)
+            .expect("units lie under their folder");
         let object = obj_dir.join(relative).with_extension("o");
         objects.push(object.clone());
         if up_to_date(&object) {
@@ -255,7 +306,7 @@ fn compile_all(
             let (child, done, object) = running.pop_front().expect("jobs > 0");
             finish(child, done, &object, &mut failed, &mut diagnostics);
         }
-        running.push_back((compiler.spawn(source, &object), source, object));
+        running.push_back((compiler.spawn(unit, &object), source, object));
     }
     for (child, done, object) in running {
         finish(child, done, &object, &mut failed, &mut diagnostics);

@@ -709,7 +709,7 @@ TEST(ExprDepth, HugeInputsEndQuickly) {
   // 100 000 nested parentheses: rejected at the bound. The levels are
   // released outermost first so that no destructor recurses through them all.
   {
-    std::vector<std::shared_ptr<const TokenStream>> levels;
+    std::vector<SharedStream> levels;
     TokenStream inner{make_ident("a")};
     for (int i = 0; i < 100000; ++i) {
       Group g(Delimiter::Parenthesis, std::move(inner));

@@ -3,7 +3,6 @@
 // Rust text. Pieces taken from the input are marked `$( … )`.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -384,7 +383,7 @@ TEST(SelectExpand, DeeperNestingIsACleanError) {
     SCOPED_TRACE(places[place]);
     // The levels are released outermost first so that no destructor
     // recurses through them all.
-    std::vector<std::shared_ptr<const TokenStream>> levels;
+    std::vector<SharedStream> levels;
     TokenStream nested{make_ident("x")};
     for (int i = 0; i < 100000; ++i) {
       Group g(Delimiter::Parenthesis, std::move(nested));

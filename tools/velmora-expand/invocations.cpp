@@ -1,6 +1,5 @@
 #include "invocations.h"
 
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -78,7 +77,7 @@ class Expander {
     if (const Group* g = t[i].group()) {
       // The group keeps its own span and origin: only its contents change.
       TokenTree copy = t[i];
-      std::get<Group>(copy.value).stream = std::make_shared<const TokenStream>(stream(g->tokens()));
+      copy.group()->stream = SharedStream(stream(g->tokens()));
       out.push_back(std::move(copy));
       return i + 1;
     }

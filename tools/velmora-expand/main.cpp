@@ -75,8 +75,7 @@ TokenStream renumbered(const TokenStream& stream, uint32_t offset) {
     TokenTree copy = t;
     if (const Group* g = t.group()) copy = Group(g->delimiter, renumbered(g->tokens(), offset));
     const Span span = t.span();
-    copy.set_span(Span{span.tree + offset, span.part});
-    std::visit([&](auto& v) { v.origin = t.origin() + offset; }, copy.value);
+    copy.set_span(Span{span.tree + offset, span.part}, t.origin() + offset);
     out.push_back(std::move(copy));
   }
   return out;

@@ -8,6 +8,8 @@ namespace velmora {
 
 void internal_fault(const std::string& what) { throw std::logic_error(what); }
 
+void result_misread() { internal_fault("a result was read as what it does not hold"); }
+
 TokenStream render(const SyntaxError& error) {
   TokenStream out;
   out.reserve(8 * error.messages.size());

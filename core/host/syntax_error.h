@@ -36,6 +36,10 @@ TokenStream render(const SyntaxError& error);
 // A fault in the core itself, never a user error: it throws (a
 // `std::logic_error`), and the C entry point reports it as a fault.
 [[noreturn]] void internal_fault(const std::string& what);
+// The fault of reading a `Result` as what it does not hold. It takes no
+// argument, so that the checks inlined into every parse rule add nothing to
+// their stack frames.
+[[noreturn, gnu::cold]] void result_misread();
 
 // A value or the first error met while producing it: a tagged union, as a
 // `std::variant` would be, without that header's cost to every unit.
@@ -81,11 +85,11 @@ class Result {
 
  private:
   T& checked_value() {
-    if (!ok_) internal_fault("a result was read as what it does not hold");
+    if (!ok_) result_misread();
     return value_;
   }
   SyntaxError& checked_error() {
-    if (ok_) internal_fault("a result was read as what it does not hold");
+    if (ok_) result_misread();
     return error_;
   }
   void destroy() noexcept {

@@ -44,9 +44,14 @@ Prec next_level(Prec p) { return static_cast<Prec>(static_cast<uint8_t>(p) + 1);
 // `->`, `...`).
 const BinaryOp* peek_binary_op(const ParseInput& in) {
   if (in.peek_ident("as")) return &kCast;
+  // Runs after every operand: only the operators that start with the next
+  // character are tried.
+  const TokenTree* next = in.peek();
+  const Punct* first = next ? next->punct() : nullptr;
+  if (!first) return nullptr;
   const BinaryOp* best = nullptr;
   for (const BinaryOp& op : kBinaryOps) {
-    if (op.text == "as" || !in.peek_punct(op.text)) continue;
+    if (op.text[0] != first->ch || !in.peek_punct(op.text)) continue;
     if (!best || op.text.size() > best->text.size()) best = &op;
   }
   if (!best) return nullptr;

@@ -149,6 +149,9 @@ Status parse_generic_arg(ParseInput& in) {
 }  // namespace
 
 bool is_reserved_word(std::string_view text) {
+  // Every reserved word is 2 to 8 lowercase letters: most identifiers are
+  // told apart without a comparison.
+  if (text.size() < 2 || text.size() > 8 || text[0] < 'a' || text[0] > 'z') return false;
   for (std::string_view word : kReservedWords) {
     if (word == text) return true;
   }

@@ -200,10 +200,12 @@ struct Unit {
 }
 
 /// The sources as unit files under `dir`, each of which includes its share:
-/// the cold sources in one unit, the others spread over `HOT_UNITS`,
-/// balanced by size (the largest source first, each to the unit that has
-/// the fewest bytes so far). A unit file is rewritten only when its text
-/// changes, so that its object stays current.
+/// the cold sources in one unit, the others spread over `HOT_UNITS` (fewer
+/// where fewer compilers run at once: each unit parses the standard headers
+/// again, so on one core one unit is the fastest), balanced by size (the
+/// largest source first, each to the unit that has the fewest bytes so
+/// far). A unit file is rewritten only when its text changes, so that its
+/// object stays current.
 fn unity_sources(sources: &[PathBuf], core: &Path, dir: &Path) -> Vec<Unit> {
     // Measured on 15 cores, compiling each unit alone: three hot units
     // took 20 s of CPU in all, the longest 6 s; four or five took no more
@@ -216,7 +218,7 @@ fn unity_sources(sources: &[PathBuf], core: &Path, dir: &Path) -> Vec<Unit> {
         sources.iter().partition(|s| is_cold(s, core));
     let mut by_size: Vec<(u64, &PathBuf)> = hot.into_iter().map(|p| (size(p), p)).collect();
     by_size.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
-    let count = HOT_UNITS.min(by_size.len());
+    let count = HOT_UNITS.min(jobs()).min(by_size.len());
     let mut texts = vec![String::new(); count];
     let mut bytes = vec![0u64; count];
     for (len, source) in by_size {
@@ -232,7 +234,12 @@ fn unity_sources(sources: &[PathBuf], core: &Path, dir: &Path) -> Vec<Unit> {
     let mut units = Vec::with_capacity(count + 1);
     let named = std::iter::once(("core_cold.cpp".to_owned(), cold_text, true))
         .filter(|(_, text, _)| !text.is_empty())
-        .chain(texts.into_iter().enumerate().map(|(i, t)| (format!("core_{i}.cpp"), t, false)));
+        .chain(
+            texts
+                .into_iter()
+                .enumerate()
+                .map(|(i, t)| (format!("core_{i}.cpp"), t, false)),
+        );
     for (name, text, cold) in named {
         let unit = dir.join(name);
         if std::fs::read_to_string(&unit).map_or(true, |old| old != text) {
@@ -266,12 +273,7 @@ fn compile_all(
     units: &[Unit],
     obj_dir: &Path,
 ) -> (Vec<PathBuf>, Vec<String>, String) {
-    let jobs = env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-        .or_else(|| std::thread::available_parallelism().ok().map(|n| n.get()))
-        .unwrap_or(1)
-        .max(1);
+    let jobs = jobs();
     // Every object present was compiled with the flags in the stamp: when
     // they change, the old objects go before the new stamp is written.
     let stamp = obj_dir.join("flags");
@@ -312,6 +314,16 @@ fn compile_all(
         finish(child, done, &object, &mut failed, &mut diagnostics);
     }
     (objects, failed, diagnostics)
+}
+
+/// How many compilers may run at once: cargo's `NUM_JOBS`, else the cores.
+fn jobs() -> usize {
+    env::var("NUM_JOBS")
+        .ok()
+        .and_then(|n| n.parse::<usize>().ok())
+        .or_else(|| std::thread::available_parallelism().ok().map(|n| n.get()))
+        .unwrap_or(1)
+        .max(1)
 }
 
 /// Whether `object` exists and is newer than every input its depfile (the

@@ -137,6 +137,7 @@ class TokenTree {
   uint32_t origin() const;
   // Sets the span and forgets the origin: the tree now counts as built.
   void set_span(Span s) { set_span(s, 0); }
+  // Sets both: for a tool that renumbers the trees of several inputs.
   void set_span(Span s, uint32_t origin);
 
   bool is_ident(std::string_view text) const;

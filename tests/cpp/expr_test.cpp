@@ -5,9 +5,7 @@
 // cursor must stop at the `,`. Where rustc and this parser could disagree,
 // the splits were checked against rustc's `$e:expr` matcher.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "host/limits.h"
 #include "host/printer.h"
 #include "support/golden.h"
+#include "support/stack.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"
 
@@ -626,35 +625,12 @@ TEST(ExprInvisibleGroup, IsOneOperand) {
   }
 }
 
-// Runs `body` on a thread whose whole stack is `bytes` large.
-void run_with_stack(size_t bytes, std::function<void()> body) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
-  pthread_t thread;
-  auto trampoline = [](void* arg) -> void* {
-    (*static_cast<std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, &body), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
-
 std::string repeat(std::string_view piece, size_t n) {
   std::string s;
   s.reserve(piece.size() * n);
   for (size_t i = 0; i < n; ++i) s += piece;
   return s;
 }
-
-// The stack a parse at the nesting bound must fit in. Unoptimised builds
-// have frames several times larger, so they get more room.
-#ifdef __OPTIMIZE__
-constexpr size_t kBoundStack = size_t{1} << 20;
-#else
-constexpr size_t kBoundStack = size_t{4} << 20;
-#endif
 
 // Nested constructs, each `depth` levels deep, parsed on a 1 MiB stack. A
 // level costs one unit of the nesting bound, or two where it nests twice
@@ -683,22 +659,11 @@ TEST(ExprDepth, DeepNestingFitsInOneMebibyteOfStack) {
       SCOPED_TRACE(std::string(n.open) + " x" + std::to_string(depth));
       const TokenStream tokens = lex_input(text);
       ASSERT_FALSE(tokens.empty());
-      bool ok = false;
-      std::string message;
-      bool consumed_all = false;
-      run_with_stack(kBoundStack, [&] {
-        ParseInput in(tokens);
-        Result<Expression> e = parse_expression(in);
-        ok = e.ok();
-        consumed_all = in.is_empty();
-        if (!ok) message = e.error().message();
-      });
+      const std::string outcome = outcome_on_bound_stack(tokens, parse_expression);
       if (depth * n.units <= kMaxParseDepth) {
-        EXPECT_TRUE(ok) << message;
-        EXPECT_TRUE(consumed_all);
+        EXPECT_EQ(outcome, "ok");
       } else {
-        EXPECT_FALSE(ok);
-        EXPECT_TRUE(message.ends_with("is nested too deeply")) << message;
+        EXPECT_TRUE(outcome.ends_with("is nested too deeply")) << outcome;
       }
     }
   }

@@ -324,18 +324,6 @@ TEST(Pattern, LongFlatListsAreNotNesting) {
   }
 }
 
-// "ok", "left tokens", or the error of parsing `tokens` as one pattern on
-// a small stack.
-std::string parse_on_small_stack(const TokenStream& tokens) {
-  std::string outcome;
-  run_with_stack(kBoundStack, [&] {
-    ParseInput in(tokens);
-    Result<Pattern> p = parse_pattern(in);
-    outcome = p.ok() ? (in.is_empty() ? "ok" : "left tokens") : p.error().message();
-  });
-  return outcome;
-}
-
 // The parser runs on the compiler's thread: nesting up to the bound must
 // fit in a small stack, and nesting below it must be accepted.
 TEST(Pattern, DeepestNestingFitsInOneMebibyteOfStack) {
@@ -364,7 +352,7 @@ TEST(Pattern, DeepestNestingFitsInOneMebibyteOfStack) {
     for (int i = 0; i < c.levels; ++i) text += c.open;
     text += "x";
     for (int i = 0; i < c.levels; ++i) text += c.close;
-    const std::string outcome = parse_on_small_stack(lex_input(text));
+    const std::string outcome = outcome_on_bound_stack(lex_input(text), parse_pattern);
     if (c.outcome) {
       EXPECT_EQ(outcome, c.outcome);
     } else {

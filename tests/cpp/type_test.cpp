@@ -466,18 +466,7 @@ TEST(Type, LongFlatListsAreNotNesting) {
 }
 
 // The parser runs on the compiler's thread: at the depth bound, every
-// kind of type nesting must fit in a small stack. Gives "ok", "left
-// tokens", or the error of parsing `tokens` as one type.
-std::string parse_on_small_stack(const TokenStream& tokens) {
-  std::string outcome;
-  run_with_stack(kBoundStack, [&] {
-    ParseInput in(tokens);
-    Result<Type> t = parse_type(in);
-    outcome = t.ok() ? (in.is_empty() ? "ok" : "left tokens") : t.error().message();
-  });
-  return outcome;
-}
-
+// kind of type nesting must fit in a small stack.
 TEST(Type, DeepestNestingFitsInOneMebibyteOfStack) {
   const struct {
     const char* open;
@@ -496,7 +485,7 @@ TEST(Type, DeepestNestingFitsInOneMebibyteOfStack) {
     for (int i = 0; i < n; ++i) text += level.open;
     text += "u8";
     for (int i = 0; i < n; ++i) text += level.close;
-    const std::string outcome = parse_on_small_stack(lex_input(text));
+    const std::string outcome = outcome_on_bound_stack(lex_input(text), parse_type);
     EXPECT_TRUE(outcome == "ok" || outcome == "type is nested too deeply" ||
                 outcome == "expression is nested too deeply")
         << outcome;

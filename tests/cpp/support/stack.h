@@ -4,6 +4,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
+
+#include "host/token.h"
+#include "syntax/parse_input.h"
 
 namespace velmora {
 
@@ -18,5 +22,19 @@ inline constexpr size_t kBoundStack = size_t{4} << 20;
 // Runs `body` on a thread whose whole stack is `bytes` large; a thread that
 // cannot be made fails the current test.
 void run_with_stack(size_t bytes, const std::function<void()>& body);
+
+// Parses `tokens` with `rule` (a parse function such as `parse_pattern`) on
+// a thread with `kBoundStack`: "ok" when the rule took every token, "left
+// tokens" when it stopped early, else its error message.
+template <class Rule>
+std::string outcome_on_bound_stack(const TokenStream& tokens, Rule rule) {
+  std::string outcome;
+  run_with_stack(kBoundStack, [&] {
+    ParseInput in(tokens);
+    auto result = rule(in);
+    outcome = result.ok() ? (in.is_empty() ? "ok" : "left tokens") : result.error().message();
+  });
+  return outcome;
+}
 
 }  // namespace velmora

@@ -1,6 +1,5 @@
 #include "select/result_enum.h"
 
-
 #include "quote/quote.h"
 #include "syntax/syntax.h"
 

@@ -671,24 +671,13 @@ TEST(ExprDepth, DeepNestingFitsInOneMebibyteOfStack) {
 
 // Chains built in code, far beyond anything the lexer would nest.
 TEST(ExprDepth, HugeInputsEndQuickly) {
-  // 100 000 nested parentheses: rejected at the bound. The levels are
-  // released outermost first so that no destructor recurses through them all.
+  // 100 000 nested parentheses: rejected at the bound.
   {
-    std::vector<SharedStream> levels;
-    TokenStream inner{make_ident("a")};
-    for (int i = 0; i < 100000; ++i) {
-      Group g(Delimiter::Parenthesis, std::move(inner));
-      levels.push_back(g.stream);
-      inner = TokenStream{std::move(g)};
-    }
-    {
-      ParseInput in(inner);
-      Result<Expression> e = parse_expression(in);
-      ASSERT_FALSE(e.ok());
-      EXPECT_EQ(e.error().message(), "expression is nested too deeply");
-    }
-    inner.clear();
-    while (!levels.empty()) levels.pop_back();
+    const DeepParentheses nested({make_ident("a")}, 100000);
+    ParseInput in(nested.tokens());
+    Result<Expression> e = parse_expression(in);
+    ASSERT_FALSE(e.ok());
+    EXPECT_EQ(e.error().message(), "expression is nested too deeply");
   }
   // Long flat chains of up to a million tokens: each is one expression.
   struct Chain {

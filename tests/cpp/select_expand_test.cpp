@@ -381,33 +381,22 @@ TEST(SelectExpand, DeeperNestingIsACleanError) {
   const char* const places[] = {"pattern", "operand", "handler"};
   for (size_t place = 0; place < 3; ++place) {
     SCOPED_TRACE(places[place]);
-    // The levels are released outermost first so that no destructor
-    // recurses through them all.
-    std::vector<SharedStream> levels;
-    TokenStream nested{make_ident("x")};
-    for (int i = 0; i < 100000; ++i) {
-      Group g(Delimiter::Parenthesis, std::move(nested));
-      levels.push_back(g.stream);
-      nested = TokenStream{std::move(g)};
-    }
+    const DeepParentheses nested({make_ident("x")}, 100000);
     TokenStream input;
     for (size_t piece = 0; piece < 3; ++piece) {
       if (piece == place) {
-        append(input, nested);
+        append(input, nested.tokens());
       } else {
         input.push_back(make_ident("y"));
       }
       if (piece < 2) append(input, lex_template(piece == 0 ? "=" : "=>"));
     }
-    nested.clear();
     TokenStream out;
     run_with_stack(1 << 20, [&] { out = select(input); });
     ASSERT_EQ(out.size(), 8u) << print(out);
     EXPECT_TRUE(out[5].is_ident("compile_error"));
     const std::string& message = out[7].group()->tokens().at(0).literal()->text;
     EXPECT_TRUE(message.ends_with("nested too deeply\"")) << message;
-    input.clear();
-    while (!levels.empty()) levels.pop_back();
   }
 }
 

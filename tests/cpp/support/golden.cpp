@@ -370,4 +370,19 @@ std::string flat_list(const FlatList& list, int count) {
   return text;
 }
 
+DeepParentheses::DeepParentheses(TokenStream inner, size_t depth) {
+  levels_.reserve(depth);
+  for (size_t i = 0; i < depth; ++i) {
+    Group g(Delimiter::Parenthesis, std::move(inner));
+    levels_.push_back(g.stream);
+    inner = TokenStream{std::move(g)};
+  }
+  tokens_ = std::move(inner);
+}
+
+DeepParentheses::~DeepParentheses() {
+  tokens_.clear();
+  while (!levels_.empty()) levels_.pop_back();
+}
+
 }  // namespace velmora

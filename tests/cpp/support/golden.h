@@ -21,6 +21,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/lexer.h"
 #include "host/token.h"
@@ -73,6 +74,24 @@ struct FlatList {
   const char* close;
 };
 std::string flat_list(const FlatList& list, int count);
+
+// `inner` inside `depth` nested parentheses, built in code, far deeper than
+// the lexer nests. It keeps a handle on every level and releases them
+// outermost first, so that no destructor recurses through them all: copies
+// of its tokens must be gone before it is (declare it first).
+class DeepParentheses {
+ public:
+  DeepParentheses(TokenStream inner, size_t depth);
+  ~DeepParentheses();
+  DeepParentheses(const DeepParentheses&) = delete;
+  DeepParentheses& operator=(const DeepParentheses&) = delete;
+
+  const TokenStream& tokens() const { return tokens_; }
+
+ private:
+  TokenStream tokens_;
+  std::vector<SharedStream> levels_;
+};
 
 // Success, or the first token where the two streams differ: its path (the
 // index at each nesting level), both tokens and the surrounding tokens of

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "capi/velmora_core.h"
-#include "host/lexer.h"
+#include "abi/velmora_core.h"
+#include "text/lexer.h"
 #include "support/input_buffer.h"
 #include "support/token_builder.h"
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "capi/velmora_core.h"
-#include "executor/test.h"
-#include "host/codec.h"
-#include "host/lexer.h"
-#include "join/join.h"
-#include "select/select.h"
-#include "stream_select/stream_select.h"
+#include "abi/velmora_core.h"
+#include "expand/test_attribute/test.h"
+#include "abi/codec.h"
+#include "text/lexer.h"
+#include "expand/join/join.h"
+#include "expand/select/select.h"
+#include "expand/stream_select/stream_select.h"
 
 // --- Allocation counting ------------------------------------------------------
 

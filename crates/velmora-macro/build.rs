@@ -1,4 +1,4 @@
-//! Compiles the C++ core (every `.cpp` under `<repo>/core`, the same rule as
+//! Compiles the C++ core (every `.cpp` under the crate's `core` folder, the same rule as
 //! the CMake build) into a static library and links it into the macro crate.
 //!
 //! The core is always optimised, also in the dev profile: it runs at every
@@ -14,7 +14,7 @@ fn main() {
     let manifest_dir =
         PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR"));
-    let core = manifest_dir.join("../../core");
+    let core = manifest_dir.join("core");
     let core = core.canonicalize().unwrap_or_else(|_| {
         fail(&format!(
             "the C++ core is missing: no folder {}",
@@ -182,7 +182,7 @@ impl Compiler {
 /// Sources that an expansion runs at most once per compiler process (the
 /// lexer, which reads the templates) or never (the printer, which serves
 /// the tools): they cost the most to optimise and gain nothing from it.
-const COLD_SOURCES: [&str; 2] = ["host/lexer.cpp", "host/printer.cpp"];
+const COLD_SOURCES: [&str; 2] = ["text/lexer.cpp", "text/printer.cpp"];
 /// Measured with g++ 12: the two compiled in 2.3 s at `-Og`, 3.1 s at `-O0`
 /// and 4.5 s at `-O1` (the lexer alone took 5.4 s at `-O2`).
 const COLD_OPT: &str = "-Og";

@@ -4,14 +4,14 @@
 #include <string>
 #include <variant>
 
-#include "capi/velmora_core.h"
-#include "executor/test.h"
-#include "host/codec.h"
-#include "host/printer.h"
-#include "host/syntax_error.h"
-#include "join/join.h"
-#include "select/select.h"
-#include "stream_select/stream_select.h"
+#include "abi/velmora_core.h"
+#include "expand/test_attribute/test.h"
+#include "abi/codec.h"
+#include "text/printer.h"
+#include "error/syntax_error.h"
+#include "expand/join/join.h"
+#include "expand/select/select.h"
+#include "expand/stream_select/stream_select.h"
 
 namespace velmora::fuzz {
 

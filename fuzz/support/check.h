@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/token.h"
+#include "token/token.h"
 
 namespace velmora::fuzz {
 

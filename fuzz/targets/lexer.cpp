@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/lexer.h"
-#include "host/printer.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 #include "support/check.h"
 
 namespace {

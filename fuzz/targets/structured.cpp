@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "capi/velmora_core.h"
-#include "host/lexer.h"
+#include "abi/velmora_core.h"
+#include "text/lexer.h"
 #include "support/check.h"
 #include "support/input_buffer.h"
 

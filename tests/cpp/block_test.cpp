@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/lexer.h"
-#include "host/printer.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 #include "support/golden.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"

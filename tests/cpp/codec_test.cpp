@@ -1,6 +1,6 @@
 // The buffer format across the C ABI: decoding what the Rust side writes,
 // encoding what it reads back, and the C entry point around both.
-#include "host/codec.h"
+#include "abi/codec.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "capi/velmora_core.h"
-#include "host/limits.h"
+#include "abi/velmora_core.h"
+#include "token/limits.h"
 
 namespace velmora {
 namespace {

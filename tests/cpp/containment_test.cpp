@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "capi/velmora_core.h"
+#include "abi/velmora_core.h"
 #include "support/golden.h"
 #include "support/input_buffer.h"
 

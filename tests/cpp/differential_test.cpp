@@ -40,10 +40,10 @@
 
 #include <unistd.h>
 
-#include "host/lexer.h"
-#include "host/printer.h"
-#include "join/join.h"
-#include "select/select.h"
+#include "text/lexer.h"
+#include "text/printer.h"
+#include "expand/join/join.h"
+#include "expand/select/select.h"
 #include "syntax/syntax.h"
 
 namespace velmora {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/lexer.h"
-#include "host/limits.h"
-#include "host/printer.h"
+#include "text/lexer.h"
+#include "token/limits.h"
+#include "text/printer.h"
 #include "support/golden.h"
 #include "support/stack.h"
 #include "syntax/parse_input.h"

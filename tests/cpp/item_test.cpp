@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "host/lexer.h"
-#include "host/printer.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 #include "support/golden.h"
 #include "syntax/function_item.h"
 #include "syntax/parse_input.h"

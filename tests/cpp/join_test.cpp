@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "join/join.h"
+#include "expand/join/join.h"
 #include "support/golden.h"
 
 namespace velmora {

@@ -1,11 +1,11 @@
-#include "host/lexer.h"
+#include "text/lexer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/limits.h"
+#include "token/limits.h"
 #include "support/golden.h"
 
 namespace velmora {

@@ -18,10 +18,10 @@
 #include <variant>
 #include <vector>
 
-#include "capi/velmora_core.h"
-#include "host/codec.h"
-#include "host/lexer.h"
-#include "host/limits.h"
+#include "abi/velmora_core.h"
+#include "abi/codec.h"
+#include "text/lexer.h"
+#include "token/limits.h"
 #include "support/golden.h"
 #include "support/input_buffer.h"
 

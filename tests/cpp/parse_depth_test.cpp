@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "capi/velmora_core.h"
-#include "host/codec.h"
-#include "host/limits.h"
-#include "join/join.h"
-#include "select/select.h"
+#include "abi/velmora_core.h"
+#include "abi/codec.h"
+#include "token/limits.h"
+#include "expand/join/join.h"
+#include "expand/select/select.h"
 #include "support/golden.h"
 #include "support/input_buffer.h"
 #include "syntax/syntax.h"

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "host/lexer.h"
-#include "host/printer.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 #include "support/golden.h"
 #include "support/stack.h"
 #include "syntax/parse_input.h"

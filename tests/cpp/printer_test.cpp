@@ -1,4 +1,4 @@
-#include "host/printer.h"
+#include "text/printer.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/lexer.h"
-#include "host/limits.h"
+#include "text/lexer.h"
+#include "token/limits.h"
 #include "support/golden.h"
 
 namespace velmora {

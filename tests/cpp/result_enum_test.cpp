@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "select/result_enum.h"
+#include "expand/select/result_enum.h"
 #include "support/golden.h"
 
 namespace velmora {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/lexer.h"
-#include "host/printer.h"
-#include "select/select.h"
+#include "text/lexer.h"
+#include "text/printer.h"
+#include "expand/select/select.h"
 #include "support/golden.h"
 #include "support/stack.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "host/printer.h"
-#include "select/keyword.h"
-#include "select/select.h"
+#include "text/printer.h"
+#include "expand/select/keyword.h"
+#include "expand/select/select.h"
 #include "support/golden.h"
 
 namespace velmora {

@@ -1,14 +1,14 @@
 // `stream_select!`: the merged-stream block, token by token, and what it
 // gives for fewer than two operands or a list that does not parse.
-#include "stream_select/stream_select.h"
+#include "expand/stream_select/stream_select.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/lexer.h"
-#include "host/syntax_error.h"
+#include "text/lexer.h"
+#include "error/syntax_error.h"
 #include "support/golden.h"
 
 namespace velmora {

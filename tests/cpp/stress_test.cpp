@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "capi/velmora_core.h"
-#include "executor/test.h"
-#include "host/lexer.h"
-#include "host/printer.h"
-#include "join/join.h"
-#include "select/select.h"
-#include "stream_select/stream_select.h"
+#include "abi/velmora_core.h"
+#include "expand/test_attribute/test.h"
+#include "text/lexer.h"
+#include "text/printer.h"
+#include "expand/join/join.h"
+#include "expand/select/select.h"
+#include "expand/stream_select/stream_select.h"
 #include "support/golden.h"
 #include "support/input_buffer.h"
 

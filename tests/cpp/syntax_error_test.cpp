@@ -1,7 +1,7 @@
 // The rendering of a parse error as `::core::compile_error!{"…"}`.
 #include <gtest/gtest.h>
 
-#include "host/syntax_error.h"
+#include "error/syntax_error.h"
 #include "support/golden.h"
 
 namespace velmora {

@@ -1,14 +1,14 @@
 // The async test attribute: the rewritten function token by token (with
 // the spans S and E of the `block_on` call), and the three rejections.
-#include "executor/test.h"
+#include "expand/test_attribute/test.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 
-#include "host/lexer.h"
-#include "host/syntax_error.h"
+#include "text/lexer.h"
+#include "error/syntax_error.h"
 #include "support/golden.h"
 #include "syntax/function_item.h"
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/syntax_error.h"
-#include "host/token.h"
+#include "error/syntax_error.h"
+#include "token/token.h"
 
 namespace velmora {
 namespace {

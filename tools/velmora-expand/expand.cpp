@@ -1,11 +1,11 @@
 #include "expand.h"
 
-#include "executor/test.h"
-#include "host/lexer.h"
-#include "host/syntax_error.h"
-#include "join/join.h"
-#include "select/select.h"
-#include "stream_select/stream_select.h"
+#include "expand/test_attribute/test.h"
+#include "text/lexer.h"
+#include "error/syntax_error.h"
+#include "expand/join/join.h"
+#include "expand/select/select.h"
+#include "expand/stream_select/stream_select.h"
 
 namespace velmora::tool {
 

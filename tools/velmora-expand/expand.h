@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/token.h"
+#include "token/token.h"
 
 namespace velmora::tool {
 

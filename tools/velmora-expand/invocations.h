@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "expand.h"
-#include "host/token.h"
+#include "token/token.h"
 
 namespace velmora::tool {
 

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "expand.h"
-#include "host/lexer.h"
-#include "host/printer.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 #include "invocations.h"
 #include "output.h"
 

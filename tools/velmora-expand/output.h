@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/token.h"
+#include "token/token.h"
 
 namespace velmora::tool {
 

@@ -40,7 +40,7 @@ fn tool() -> &'static Path {
         let out = Command::new(words.next().expect("CXX is not blank"))
             .args(words)
             .args(["-std=c++20", "-O1", "-I"])
-            .arg(repo.join("core"))
+            .arg(repo.join("crates/velmora-macro/core"))
             .args(&sources)
             .arg(artifacts().macro_out_dir.join("libvelmora_core.a"))
             .arg("-o")

@@ -1,7 +1,7 @@
 //! The crossing into the C++ core: one `velmora_expand` call per expansion.
 //!
 //! The input stream is flattened once into the buffer format of
-//! `core/host/codec.h`; every input tree is kept, in pre-order from index 1,
+//! `core/abi/codec.h`; every input tree is kept, in pre-order from index 1,
 //! so that the core's output can refer to it (an "input tree" record is
 //! answered with a clone of the compiler's own tree, a span reference with
 //! that tree's span). The output buffer is rebuilt once into a stream. Both
@@ -43,7 +43,7 @@ const KIND_GROUP_OPEN: u8 = 3;
 const KIND_GROUP_CLOSE: u8 = 4;
 const KIND_INPUT_TREE: u8 = 5;
 
-/// The macro identifiers of `core/capi/velmora_core.h`.
+/// The macro identifiers of `core/abi/velmora_core.h`.
 #[derive(Clone, Copy)]
 pub enum Macro {
     Join = 0,

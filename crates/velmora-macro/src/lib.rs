@@ -19,7 +19,7 @@
 //! # Building
 //!
 //! The build script compiles the core (every `.cpp` file under the
-//! repository's `core/` folder) into a static library and links it into
+//! crate's `core/` folder) into a static library and links it into
 //! this crate, so a C++20 compiler is needed at build time:
 //!
 //! - `CXX` names it (default `c++`); it may hold a launcher and arguments,

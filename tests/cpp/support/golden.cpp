@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "host/printer.h"
+#include "text/printer.h"
 
 namespace velmora {
 

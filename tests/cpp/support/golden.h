@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/lexer.h"
-#include "host/token.h"
+#include "text/lexer.h"
+#include "token/token.h"
 
 namespace velmora {
 

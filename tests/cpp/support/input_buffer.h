@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/token.h"
+#include "token/token.h"
 
 namespace velmora {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "host/token.h"
+#include "token/token.h"
 #include "syntax/parse_input.h"
 
 namespace velmora {

@@ -1,0 +1,28 @@
+// The join family: `join!` and `try_join!`.
+#pragma once
+
+#include <vector>
+
+#include "token/token.h"
+#include "syntax/syntax.h"
+
+namespace velmora {
+
+// The parsed input of `join!` and `try_join!`: the operand expressions.
+struct Join {
+  std::vector<Expression> operands;
+};
+
+Result<Join> parse_join(ParseInput& in);
+
+struct FutureBindings {
+  std::vector<TokenStream> statements;  // the two `let` statements of each operand
+  std::vector<Ident> idents;            // `_fut0`, `_fut1`, …
+};
+
+FutureBindings bind_futures(std::vector<Expression> operands, Span span);
+
+TokenStream join(const TokenStream& input);
+TokenStream try_join(const TokenStream& input);
+
+}  // namespace velmora

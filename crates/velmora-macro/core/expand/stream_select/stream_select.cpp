@@ -1,0 +1,150 @@
+#include "expand/stream_select/stream_select.h"
+
+#include <string>
+#include <vector>
+
+#include "token/literal_text.h"
+#include "quote/quote.h"
+#include "syntax/parse_input.h"
+#include "syntax/syntax.h"
+
+namespace velmora {
+
+namespace {
+
+// Fewer than two operands: this is the whole (successful) output.
+TokenStream too_few_operands() {
+  static const Template kTooFew(
+      R"(compile_error!("stream select macro needs at least two arguments."))");
+  return kTooFew.render();
+}
+
+// The merged stream. Two places are written for soundness rather than the
+// shortest code:
+//  - `size_hint` adds lower bounds saturating and upper bounds checked (an
+//    endless operand reports `usize::MAX`, so a plain `+` would overflow);
+//  - an operand that returned `Ready(None)` is retired in the same call even
+//    when another operand then yields, since a stream polled after its end
+//    may panic. The item is kept in `ready`, leaves the loop and the block
+//    (so the array of references is gone), and is returned only after the
+//    retirement statements.
+// The operand types are never looked at here; rustc checks them against the
+// where clauses when it compiles the block.
+TokenStream merged_stream(const std::vector<Ident>& params, const std::vector<Ident>& slots,
+                          const std::vector<Ident>& dones, const std::vector<TokenStream>& indices,
+                          const std::vector<Expression>& operands) {
+  static const Template kBlock(R"({
+    #[derive(Debug)]
+    struct StreamSelect<#(#param),*>(#(Option<#param>),*);
+
+    enum StreamEnum<#(#param),*> {
+        #(#param(#param),)*
+        None,
+    }
+
+    impl<ITEM, #(#param),*> __velmora_crate::stream::Stream for StreamEnum<#(#param),*>
+    where
+        #(#param: __velmora_crate::stream::Stream<Item = ITEM> + ::std::marker::Unpin,)*
+    {
+        type Item = ITEM;
+
+        fn poll_next(mut self: ::std::pin::Pin<&mut Self>, cx: &mut __velmora_crate::task::Context<'_>) -> __velmora_crate::task::Poll<Option<Self::Item>> {
+            match self.get_mut() {
+                #(Self::#param(#param) => ::std::pin::Pin::new(#param).poll_next(cx),)*
+                Self::None => panic!("StreamEnum::None should never be polled!"),
+            }
+        }
+    }
+
+    impl<ITEM, #(#param),*> __velmora_crate::stream::Stream for StreamSelect<#(#param),*>
+    where
+        #(#param: __velmora_crate::stream::Stream<Item = ITEM> + ::std::marker::Unpin,)*
+    {
+        type Item = ITEM;
+
+        fn poll_next(mut self: ::std::pin::Pin<&mut Self>, cx: &mut __velmora_crate::task::Context<'_>) -> __velmora_crate::task::Poll<Option<Self::Item>> {
+            let Self(#(ref mut #slot),*) = self.get_mut();
+            #(let mut #done = false;)*
+            let mut any_pending = false;
+            let mut ready = None;
+            {
+                let mut stream_array = [#(#slot.as_mut().map(|f| StreamEnum::#param(f)).unwrap_or(StreamEnum::None)),*];
+                __velmora_crate::async_await::shuffle(&mut stream_array);
+                for mut s in stream_array {
+                    if let StreamEnum::None = s {
+                        continue;
+                    } else {
+                        match __velmora_crate::stream::Stream::poll_next(::std::pin::Pin::new(&mut s), cx) {
+                            r @ __velmora_crate::task::Poll::Ready(Some(_)) => {
+                                ready = Some(r);
+                                break;
+                            },
+                            __velmora_crate::task::Poll::Pending => {
+                                any_pending = true;
+                            },
+                            __velmora_crate::task::Poll::Ready(None) => {
+                                match s {
+                                    #(StreamEnum::#param(_) => {
+                                        #done = true;
+                                    },)*
+                                    StreamEnum::None => panic!("StreamEnum::None should never be polled!"),
+                                }
+                            },
+                        }
+                    }
+                }
+            }
+            #(if #done {
+                *#slot = None;
+            })*
+            if let Some(r) = ready {
+                return r;
+            }
+            if any_pending {
+                __velmora_crate::task::Poll::Pending
+            } else {
+                __velmora_crate::task::Poll::Ready(None)
+            }
+        }
+
+        fn size_hint(&self) -> (usize, Option<usize>) {
+            let mut s = (0, Some(0));
+            #(if let Some(new_hint) = self.#index.as_ref().map(|s| s.size_hint()) {
+                s.0 = usize::saturating_add(s.0, new_hint.0);
+                s.1 = s.1.and_then(|a| new_hint.1.and_then(|b| usize::checked_add(a, b)));
+            })*
+            s
+        }
+    }
+
+    StreamSelect(#(Some(#expr)),*)
+})");
+  return kBlock.render({{"param", params},
+                        {"slot", slots},
+                        {"done", dones},
+                        {"index", indices},
+                        {"expr", operands}});
+}
+
+}  // namespace
+
+Result<TokenStream> stream_select(const TokenStream& input) {
+  ParseInput in(input);
+  VM_TRY(std::vector<Expression> operands, parse_expression_list(in));
+  const size_t n = operands.size();
+  if (n < 2) return too_few_operands();
+
+  std::vector<Ident> params, slots, dones;
+  std::vector<TokenStream> indices;
+  params.reserve(n);
+  slots.reserve(n);
+  dones.reserve(n);
+  indices.reserve(n);
+  for (size_t i = 0; i < n; ++i) params.push_back(numbered_ident("_", i));
+  for (size_t i = 0; i < n; ++i) slots.push_back(numbered_ident("__", i));
+  for (size_t i = 0; i < n; ++i) dones.push_back(numbered_ident("___", i));
+  for (size_t i = 0; i < n; ++i) indices.push_back({make_literal(integer_literal(i))});
+  return merged_stream(params, slots, dones, indices, operands);
+}
+
+}  // namespace velmora

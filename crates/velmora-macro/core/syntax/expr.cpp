@@ -1,0 +1,417 @@
+// Expressions: the binary-operator table, the precedence-climbing loop, the
+// unary prefixes and the postfix chain (`?`, `.field`, `.method()`, `.await`,
+// calls, indexing). Primary expressions live in expr_atom.cpp, control flow
+// in expr_control.cpp.
+//
+//     a + b * c as u8 , rest
+//     ^^^^^^^^^^^^^^^ one expression; the cursor is left at `,`
+#include <iterator>
+#include <string>
+
+#include "syntax/expr_internal.h"
+#include "syntax/path.h"
+
+namespace velmora::expr {
+namespace {
+
+struct BinaryOp {
+  std::string_view text;  // punctuation, or the keyword `as`
+  Prec prec;
+};
+
+// Every binary operator, weakest first.
+constexpr BinaryOp kBinaryOps[] = {
+    {"=", Prec::Assign},   {"+=", Prec::Assign},  {"-=", Prec::Assign},  {"*=", Prec::Assign},
+    {"/=", Prec::Assign},  {"%=", Prec::Assign},  {"^=", Prec::Assign},  {"&=", Prec::Assign},
+    {"|=", Prec::Assign},  {"<<=", Prec::Assign}, {">>=", Prec::Assign}, {"..", Prec::Range},
+    {"..=", Prec::Range},  {"||", Prec::Or},      {"&&", Prec::And},     {"==", Prec::Compare},
+    {"!=", Prec::Compare}, {"<", Prec::Compare},  {">", Prec::Compare},  {"<=", Prec::Compare},
+    {">=", Prec::Compare}, {"|", Prec::BitOr},    {"^", Prec::BitXor},   {"&", Prec::BitAnd},
+    {"<<", Prec::Shift},   {">>", Prec::Shift},   {"+", Prec::Sum},      {"-", Prec::Sum},
+    {"*", Prec::Product},  {"/", Prec::Product},  {"%", Prec::Product},  {"as", Prec::Cast},
+};
+constexpr const BinaryOp& kCast = kBinaryOps[std::size(kBinaryOps) - 1];
+static_assert(kCast.text == "as");
+
+[[gnu::noinline]] SyntaxError chained_comparison(const ParseInput& in) {
+  return in.error("comparison operators cannot be chained");
+}
+
+Prec next_level(Prec p) { return static_cast<Prec>(static_cast<uint8_t>(p) + 1); }
+
+// The binary operator at the cursor: the longest entry spelled there, unless
+// the punctuation goes on into a token that is no binary operator (`=>`,
+// `->`, `...`).
+const BinaryOp* peek_binary_op(const ParseInput& in) {
+  if (in.peek_ident("as")) return &kCast;
+  // Runs after every operand: only the operators that start with the next
+  // character are tried.
+  const TokenTree* next = in.peek();
+  const Punct* first = next ? next->punct() : nullptr;
+  if (!first) return nullptr;
+  const BinaryOp* best = nullptr;
+  for (const BinaryOp& op : kBinaryOps) {
+    if (op.text[0] != first->ch || !in.peek_punct(op.text)) continue;
+    if (!best || op.text.size() > best->text.size()) best = &op;
+  }
+  if (!best) return nullptr;
+  if ((best->text == "=" && in.peek_punct("=>")) || (best->text == "-" && in.peek_punct("->")) ||
+      (best->text == ".." && in.peek_punct("..."))) {
+    return nullptr;
+  }
+  return best;
+}
+
+// After a failed cast type: rustc reads `x as u8 < y` as `u8<y…` and says so.
+[[gnu::noinline]] SyntaxError cast_generics_error(ParseInput in, SyntaxError type_error) {
+  std::string path;
+  for (;;) {
+    if (in.peek_punct("::")) {
+      path += "::";
+      in.skip(2);
+      continue;
+    }
+    const TokenTree* t = in.peek();
+    if (!t || !t->ident() || (path.size() && path.back() != ':')) break;
+    path += t->ident()->text;
+    in.advance();
+  }
+  if (path.empty() || path.back() == ':') return type_error;
+  if (in.peek_punct("<<") && !in.peek_punct("<<=")) {
+    return in.error("`<<` is interpreted as a start of generic arguments for `" + path +
+                    "`, not a shift");
+  }
+  if (in.peek_punct_exact("<")) {
+    return in.error("`<` is interpreted as a start of generic arguments for `" + path +
+                    "`, not a comparison");
+  }
+  return type_error;
+}
+
+[[gnu::noinline]] Status parse_cast_type(ParseInput& in) {
+  const ParseInput start = in;
+  Status type = recognise_type(in, /*allow_plus=*/false);
+  if (type.ok()) return type;
+  return cast_generics_error(start, std::move(type).error());
+}
+
+// After the range operator at `op` (`..` or `..=`, already consumed): the
+// end, when one can start here. A `..=` without one is an error at the
+// operator, as rustc reports it.
+[[gnu::noinline]] void parse_range_end(ParseInput& in, const ParseInput& op, Context ctx,
+                                       Result<Form>& r) {
+  const bool inclusive = op.peek_punct("..=");
+  if (starts_expression(in, ctx)) {
+    parse_expr_into(in, next_level(Prec::Range), ctx.operand(), r);
+  } else if (inclusive) {
+    r = SyntaxError("inclusive range with no end", op.span(), op.peek(2)->span());
+  }
+  if (r.ok()) r = Form::Other;
+}
+
+// `x.0`, or `x.0.1`, which the lexer hands over as the literal `0.1`.
+bool is_tuple_index(std::string_view text) {
+  size_t dot = text.find('.');
+  std::string_view first = text.substr(0, dot);
+  std::string_view second = dot == std::string_view::npos ? "0" : text.substr(dot + 1);
+  auto digits = [](std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s) {
+      if (c < '0' || c > '9') return false;
+    }
+    return true;
+  };
+  return digits(first) && digits(second);
+}
+
+// `1e2`: rustc's parser takes a float literal without a dot after `.` too
+// (and leaves the error to name resolution).
+bool is_exponent_index(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '_')) ++i;
+  if (i == 0 || i == text.size() || (text[i] != 'e' && text[i] != 'E')) return false;
+  ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i) {
+    if (!((text[i] >= '0' && text[i] <= '9') || text[i] == '_')) return false;
+  }
+  return true;
+}
+
+// `0u8`, `1_usize`: an integer with a type suffix.
+bool has_integer_suffix(std::string_view text) {
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits == text.size()) return false;
+  for (char c : text.substr(digits)) {
+    if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return text[digits] == 'u' || text[digits] == 'i' || text[digits] == '_';
+}
+
+// What follows a `.`: `await`, a field, a method (maybe with turbofish), or
+// a tuple index.
+[[gnu::noinline]] Status parse_member(ParseInput& in) {
+  const TokenTree* t = in.peek();
+  if (t && (t->is_ident("await") || is_plain_ident(t))) {
+    bool is_await = t->is_ident("await");
+    in.advance();
+    if (!is_await && in.peek_punct("::")) {
+      in.skip(2);
+      VM_CHECK(parse_generic_args(in));
+      if (!in.peek_group(Delimiter::Parenthesis)) {
+        return in.error("field expressions cannot have generic arguments");
+      }
+    }
+    return success();
+  }
+  if (const Literal* index = t ? t->literal() : nullptr) {
+    if (is_tuple_index(index->text) || is_exponent_index(index->text)) {
+      in.advance();
+      return success();
+    }
+    if (has_integer_suffix(index->text)) return in.error("suffixes on a tuple index are invalid");
+  }
+  return in.error("expected identifier or integer");
+}
+
+// `&`, `&&` (two references), `&mut`, `&raw const`, `&raw mut`.
+void skip_reference(ParseInput& in) {
+  in.skip(in.peek_punct("&&") ? 2 : 1);
+  if (in.peek_ident("raw") && (in.peek_ident("const", 1) || in.peek_ident("mut", 1))) {
+    in.skip(2);
+  } else {
+    in.eat_ident("mut");
+  }
+}
+
+bool peek_dot(const ParseInput& in) { return in.peek_punct(".") && !in.peek_punct(".."); }
+
+// A call `f(a, b)` or an index `x[i]` at the cursor.
+[[gnu::noinline]] void parse_call_or_index_into(ParseInput& in, Result<Form>& r) {
+  ParseInput inside = in.enter_group();
+  const bool call = in.peek_group(Delimiter::Parenthesis);
+  in.advance();
+  if (!call) {
+    parse_expr_into(inside, Prec::Lowest, Context{}, r);
+    if (r.ok() && !inside.is_empty()) set_error(r, inside, "unexpected token");
+    return;
+  }
+  while (!inside.is_empty()) {
+    parse_expr_into(inside, Prec::Lowest, Context{}, r);
+    if (!r.ok() || inside.is_empty()) return;
+    if (!inside.eat_punct(",")) return set_error(r, inside, "expected `,`");
+  }
+}
+
+[[gnu::noinline]] void parse_member_into(ParseInput& in, Result<Form>& r) {
+  failed(parse_member(in), r);
+}
+
+[[gnu::noinline]] void parse_cast_type_into(ParseInput& in, Result<Form>& r) {
+  failed(parse_cast_type(in), r);
+}
+
+// Outer attributes and prefix operators; true when an operator was among
+// them. An attribute's error goes to `r`.
+[[gnu::noinline]] bool skip_prefixes(ParseInput& in, Result<Form>& r) {
+  bool prefixed = false;
+  for (;;) {
+    if (peek_outer_attribute(in)) {
+      if (failed(parse_outer_attributes(in), r)) return prefixed;
+    } else if ((in.peek_punct("-") && !in.peek_punct("->")) || in.peek_punct("*") ||
+               (in.peek_punct("!") && !in.peek_punct("!="))) {
+      in.advance();
+      prefixed = true;
+    } else if (in.peek_punct("&")) {
+      skip_reference(in);
+      prefixed = true;
+    } else {
+      return prefixed;
+    }
+  }
+}
+
+bool peeks_prefix(const ParseInput& in) {
+  const TokenTree* t = in.peek();
+  const Punct* p = t ? t->punct() : nullptr;
+  return p && (p->ch == '#' || p->ch == '-' || p->ch == '*' || p->ch == '!' || p->ch == '&');
+}
+
+bool peeks_postfix(const ParseInput& in) {
+  return in.peek_punct("?") || peek_dot(in) || in.peek_group(Delimiter::Parenthesis) ||
+         in.peek_group(Delimiter::Bracket);
+}
+
+// The postfix chain after an operand of form `*r`: `?`, `.field`, `.m()`,
+// `.await`, calls and indexing.
+[[gnu::noinline]] void parse_postfix(ParseInput& in, Context ctx, Result<Form>& r) {
+  Form form = *r;
+  for (;;) {
+    if (in.peek_punct("?")) {
+      in.advance();
+    } else if (peek_dot(in)) {
+      in.advance();
+      parse_member_into(in, r);
+    } else if (ends_early(form, ctx.boundary)) {
+      break;
+    } else if (in.peek_group(Delimiter::Parenthesis) || in.peek_group(Delimiter::Bracket)) {
+      parse_call_or_index_into(in, r);
+    } else {
+      break;
+    }
+    if (!r.ok()) return;
+    form = Form::Other;
+  }
+  r = form;
+}
+
+// The climbing loop, after an operand of form `*r`. Left-associative
+// operators loop at the caller's level and parse their right operand one
+// level up; assignments do the same, which accepts exactly what right
+// association accepts, without recursing once per `=` of a long chain.
+[[gnu::noinline]] void parse_binary(ParseInput& in, Prec min, Context ctx, Result<Form>& r) {
+  bool after_comparison = false;
+  bool let_chain = *r == Form::Let;
+  while (const BinaryOp* op = peek_binary_op(in)) {
+    if (op->prec < min) break;
+    if (op->prec == Prec::Compare && after_comparison) {
+      r = chained_comparison(in);
+      return;
+    }
+    // rustc takes `a <- b` for the old placement operator, not `a < -b`.
+    if (op->text == "<" && in.peek_punct("<-")) return set_error(r, in, "unexpected token: `<-`");
+    if (op->text == "||" && ctx.allow_let && let_chain) {
+      return set_error(r, in, "`||` operators are not supported in let chain conditions");
+    }
+    after_comparison = op->prec == Prec::Compare;
+    const ParseInput at_operator = in;
+    in.skip(op->text == "as" ? 1 : op->text.size());
+    r = Form::Other;
+    if (op->prec == Prec::Range) {
+      parse_range_end(in, at_operator, ctx, r);
+      return;  // `a..b..c` is not one range
+    }
+    if (op->prec == Prec::Cast) {
+      parse_cast_type_into(in, r);
+    } else {
+      Context rhs = ctx.operand();
+      rhs.allow_let = ctx.allow_let && (op->prec == Prec::And || op->prec == Prec::Or);
+      parse_expr_into(in, next_level(op->prec), rhs, r);
+      if (r.ok() && *r == Form::Let && op->prec == Prec::Or) {
+        return set_error(r, in, "`||` operators are not supported in let chain conditions");
+      }
+      if (r.ok() && *r == Form::Let) let_chain = true;
+    }
+    if (!r.ok()) return;
+    r = Form::Other;
+  }
+}
+
+}  // namespace
+
+bool ends_early(Form form, Boundary boundary) {
+  switch (boundary) {
+    case Boundary::None: return false;
+    case Boundary::Arm: return form == Form::Block || form == Form::BlockLike;
+    case Boundary::Statement:
+      return form == Form::Block || form == Form::BlockLike || form == Form::BraceMacro;
+  }
+  return false;
+}
+
+ExprKind kind_of(Form form) {
+  switch (form) {
+    case Form::Path: return ExprKind::Path;
+    case Form::Block: return ExprKind::Block;
+    case Form::BlockLike:
+    case Form::AsyncBlock: return ExprKind::BlockLike;
+    case Form::BraceMacro:
+    case Form::Let:
+    case Form::Other: return ExprKind::Other;
+  }
+  return ExprKind::Other;
+}
+
+void parse_prefix_range(ParseInput& in, Context ctx, Result<Form>& r) {
+  const ParseInput at_operator = in;
+  in.skip(in.peek_punct("..=") ? 3 : 2);
+  parse_range_end(in, at_operator, ctx, r);
+}
+
+void set_error(Result<Form>& r, const ParseInput& at, std::string_view message) {
+  r = at.error(message);
+}
+
+bool failed(Status&& s, Result<Form>& r) {
+  if (s.ok()) return false;
+  r = std::move(s).error();
+  return true;
+}
+
+Status unit_of(Result<Form>&& r) {
+  if (!r.ok()) return std::move(r).error();
+  return success();
+}
+
+void parse_expr_into(ParseInput& in, Prec min, Context ctx, Result<Form>& r) {
+  DepthGuard guard(in);
+  if (!guard) return set_error(r, in, "expression is nested too deeply");
+  if (in.peek_punct("..") && !in.peek_punct("...")) {
+    // Like rustc, a range without a start is not an operand of anything after it.
+    parse_prefix_range(in, ctx, r);
+    return;
+  }
+  const bool prefixed = peeks_prefix(in) && skip_prefixes(in, r);
+  if (!r.ok()) return;
+  if (in.peek() && in.peek()->group()) {
+    parse_group_atom(in, r);
+  } else if (peeks_control(in)) {
+    parse_control(in, ctx, r);
+  } else {
+    parse_atom(in, ctx, r);
+  }
+  if (!r.ok()) return;
+  if (peeks_postfix(in)) {
+    parse_postfix(in, ctx, r);
+    if (!r.ok()) return;
+  }
+  if (prefixed) r = Form::Other;
+  if (!ends_early(*r, ctx.boundary) && peek_binary_op(in)) parse_binary(in, min, ctx, r);
+}
+
+Result<Form> parse_expr(ParseInput& in, Prec min, Context ctx) {
+  Result<Form> r = Form::Other;
+  parse_expr_into(in, min, ctx, r);
+  return r;
+}
+
+}  // namespace velmora::expr
+
+namespace velmora {
+
+namespace {
+Result<Expression> parse_top(ParseInput& in, expr::Boundary boundary) {
+  const TokenTree* mark = in.position();
+  VM_TRY(expr::Form form, expr::parse_expr(in, expr::Prec::Lowest, {false, false, boundary}));
+  return Expression{in.since(mark), expr::kind_of(form)};
+}
+}  // namespace
+
+Result<Expression> parse_expression(ParseInput& in) { return parse_top(in, expr::Boundary::None); }
+
+Result<Expression> parse_arm_body(ParseInput& in) { return parse_top(in, expr::Boundary::Arm); }
+
+Result<std::vector<Expression>> parse_expression_list(ParseInput& in) {
+  std::vector<Expression> list;
+  while (!in.is_empty()) {
+    VM_TRY(Expression operand, parse_expression(in));
+    list.push_back(std::move(operand));
+    if (in.is_empty()) break;
+    VM_CHECK(in.expect_punct(","));
+  }
+  return list;
+}
+
+}  // namespace velmora

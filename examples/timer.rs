@@ -43,7 +43,10 @@ impl Timer {
                 waker.wake();
             }
         });
-        Timer { shared, done: false }
+        Timer {
+            shared,
+            done: false,
+        }
     }
 }
 

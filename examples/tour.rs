@@ -63,7 +63,10 @@ fn main() {
     block_on(async {
         println!("join!:          {:?}", join_two().await);
         println!("try_join!:      {:?}", parse_both("4", "2").await);
-        println!("try_join! err:  {:?}", parse_both("4", "x").await.map_err(|e| e.to_string()));
+        println!(
+            "try_join! err:  {:?}",
+            parse_both("4", "x").await.map_err(|e| e.to_string())
+        );
         println!("select!:        {}", first_of_two().await);
         println!("select_biased!: {:?}", drain_in_order().await);
         println!("stream_select!: sum {}", merged_sum().await);
@@ -72,7 +75,9 @@ fn main() {
     let mut never = pending::<u8>().fuse();
     let polled = velmora::select! { v = never => v, default => 0 };
     println!("select! with default, outside async code: {polled}");
-    println!("#[velmora_test::test]: `cargo test -p velmora-e2e --example tour` runs the test below");
+    println!(
+        "#[velmora_test::test]: `cargo test -p velmora-e2e --example tour` runs the test below"
+    );
 }
 
 /// `#[velmora_test::test]`: an `async fn` test, run to completion on the

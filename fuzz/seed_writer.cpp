@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "abi/velmora_core.h"
-#include "text/lexer.h"
 #include "support/input_buffer.h"
 #include "support/token_builder.h"
+#include "text/lexer.h"
 
 namespace fs = std::filesystem;
 using namespace velmora;

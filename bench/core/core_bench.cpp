@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "abi/velmora_core.h"
-#include "expand/test_attribute/test.h"
 #include "abi/codec.h"
-#include "text/lexer.h"
+#include "abi/velmora_core.h"
 #include "expand/join/join.h"
 #include "expand/select/select.h"
 #include "expand/stream_select/stream_select.h"
+#include "expand/test_attribute/test.h"
+#include "text/lexer.h"
 
 // --- Allocation counting ------------------------------------------------------
 

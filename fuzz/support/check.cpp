@@ -4,14 +4,14 @@
 #include <string>
 #include <variant>
 
-#include "abi/velmora_core.h"
-#include "expand/test_attribute/test.h"
 #include "abi/codec.h"
-#include "text/printer.h"
+#include "abi/velmora_core.h"
 #include "error/syntax_error.h"
 #include "expand/join/join.h"
 #include "expand/select/select.h"
 #include "expand/stream_select/stream_select.h"
+#include "expand/test_attribute/test.h"
+#include "text/printer.h"
 
 namespace velmora::fuzz {
 

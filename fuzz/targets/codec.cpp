@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <variant>
 
-#include "abi/velmora_core.h"
 #include "abi/codec.h"
+#include "abi/velmora_core.h"
 #include "support/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "support/check.h"
 #include "text/lexer.h"
 #include "text/printer.h"
-#include "support/check.h"
 
 namespace {
 

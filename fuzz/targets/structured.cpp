@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "abi/velmora_core.h"
-#include "text/lexer.h"
 #include "support/check.h"
 #include "support/input_buffer.h"
+#include "text/lexer.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "text/lexer.h"
-#include "text/printer.h"
 #include "support/golden.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 
 namespace velmora {
 namespace {

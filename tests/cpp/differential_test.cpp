@@ -40,11 +40,11 @@
 
 #include <unistd.h>
 
-#include "text/lexer.h"
-#include "text/printer.h"
 #include "expand/join/join.h"
 #include "expand/select/select.h"
 #include "syntax/syntax.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 
 namespace velmora {
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "text/lexer.h"
-#include "token/limits.h"
-#include "text/printer.h"
 #include "support/golden.h"
 #include "support/stack.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"
+#include "text/lexer.h"
+#include "text/printer.h"
+#include "token/limits.h"
 
 namespace velmora {
 namespace {

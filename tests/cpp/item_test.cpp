@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "text/lexer.h"
-#include "text/printer.h"
 #include "support/golden.h"
 #include "syntax/function_item.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 
 namespace velmora {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "token/limits.h"
 #include "support/golden.h"
+#include "token/limits.h"
 
 namespace velmora {
 namespace {

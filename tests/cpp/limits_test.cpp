@@ -18,12 +18,12 @@
 #include <variant>
 #include <vector>
 
-#include "abi/velmora_core.h"
 #include "abi/codec.h"
-#include "text/lexer.h"
-#include "token/limits.h"
+#include "abi/velmora_core.h"
 #include "support/golden.h"
 #include "support/input_buffer.h"
+#include "text/lexer.h"
+#include "token/limits.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELMORA_ASAN 1

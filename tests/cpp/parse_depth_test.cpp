@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "abi/velmora_core.h"
 #include "abi/codec.h"
-#include "token/limits.h"
+#include "abi/velmora_core.h"
 #include "expand/join/join.h"
 #include "expand/select/select.h"
 #include "support/golden.h"
 #include "support/input_buffer.h"
 #include "syntax/syntax.h"
+#include "token/limits.h"
 
 namespace velmora {
 namespace {

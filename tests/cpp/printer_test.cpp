@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "support/golden.h"
 #include "text/lexer.h"
 #include "token/limits.h"
-#include "support/golden.h"
 
 namespace velmora {
 namespace {

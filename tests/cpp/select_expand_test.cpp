@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "text/lexer.h"
-#include "text/printer.h"
 #include "expand/select/select.h"
 #include "support/golden.h"
 #include "support/stack.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 
 namespace velmora {
 namespace {

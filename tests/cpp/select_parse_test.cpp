@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "text/printer.h"
 #include "expand/select/keyword.h"
 #include "expand/select/select.h"
 #include "support/golden.h"
+#include "text/printer.h"
 
 namespace velmora {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "text/lexer.h"
 #include "error/syntax_error.h"
 #include "support/golden.h"
+#include "text/lexer.h"
 
 namespace velmora {
 namespace {

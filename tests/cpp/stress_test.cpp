@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "abi/velmora_core.h"
-#include "expand/test_attribute/test.h"
-#include "text/lexer.h"
-#include "text/printer.h"
 #include "expand/join/join.h"
 #include "expand/select/select.h"
 #include "expand/stream_select/stream_select.h"
+#include "expand/test_attribute/test.h"
 #include "support/golden.h"
 #include "support/input_buffer.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 
 namespace velmora {
 namespace {

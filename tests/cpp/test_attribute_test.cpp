@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "text/lexer.h"
 #include "error/syntax_error.h"
 #include "support/golden.h"
 #include "syntax/function_item.h"
+#include "text/lexer.h"
 
 namespace velmora {
 namespace {

@@ -8,13 +8,13 @@
 
 #include <string>
 
-#include "text/lexer.h"
-#include "text/printer.h"
 #include "support/golden.h"
 #include "support/stack.h"
 #include "syntax/parse_input.h"
 #include "syntax/path.h"
 #include "syntax/syntax.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 
 namespace velmora {
 namespace {

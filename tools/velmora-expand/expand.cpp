@@ -1,11 +1,11 @@
 #include "expand.h"
 
-#include "expand/test_attribute/test.h"
-#include "text/lexer.h"
 #include "error/syntax_error.h"
 #include "expand/join/join.h"
 #include "expand/select/select.h"
 #include "expand/stream_select/stream_select.h"
+#include "expand/test_attribute/test.h"
+#include "text/lexer.h"
 
 namespace velmora::tool {
 

@@ -30,10 +30,10 @@
 #include <vector>
 
 #include "expand.h"
-#include "text/lexer.h"
-#include "text/printer.h"
 #include "invocations.h"
 #include "output.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 
 namespace {
 

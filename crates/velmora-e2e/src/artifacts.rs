@@ -159,9 +159,16 @@ fn build_script_out_dir(messages: &str, package: &str) -> Result<PathBuf, String
         let msg = json::parse(line)?;
         let ran = msg.get("reason").and_then(|r| r.as_str()) == Some("build-script-executed");
         // A path package id reads `path+file:///…/crates/velmora-macro#0.1.0`.
-        let id = msg.get("package_id").and_then(|p| p.as_str()).unwrap_or_default();
+        let id = msg
+            .get("package_id")
+            .and_then(|p| p.as_str())
+            .unwrap_or_default();
         let ours = id.contains(&format!("/{package}#")) || id.starts_with(&format!("{package} "));
-        if let Some(dir) = msg.get("out_dir").and_then(|d| d.as_str()).filter(|_| ran && ours) {
+        if let Some(dir) = msg
+            .get("out_dir")
+            .and_then(|d| d.as_str())
+            .filter(|_| ran && ours)
+        {
             return Ok(PathBuf::from(dir));
         }
     }
@@ -278,8 +285,14 @@ mod tests {
             build_script_out_dir(&messages, "velmora-macro").unwrap(),
             PathBuf::from("/t/build/velmora-macro-1/out")
         );
-        let old_form = script("velmora-macro 0.1.0 (path+file:///r/crates/velmora-macro)", "/old");
-        assert_eq!(build_script_out_dir(&old_form, "velmora-macro").unwrap(), PathBuf::from("/old"));
+        let old_form = script(
+            "velmora-macro 0.1.0 (path+file:///r/crates/velmora-macro)",
+            "/old",
+        );
+        assert_eq!(
+            build_script_out_dir(&old_form, "velmora-macro").unwrap(),
+            PathBuf::from("/old")
+        );
         assert_eq!(
             build_script_out_dir(&messages, "velmora").unwrap_err(),
             "cargo reported no build script of `velmora`"

@@ -308,7 +308,7 @@ mod tests {
         assert!(mismatches(&[a.clone(), b.clone()], &reported(&[b.clone(), a.clone()])).is_empty());
         // Same message twice at one place: both must be reported.
         assert_eq!(
-            mismatches(&[a.clone(), a.clone()], &reported(&[a.clone()])).len(),
+            mismatches(&[a.clone(), a.clone()], &reported(std::slice::from_ref(&a))).len(),
             1
         );
         // Wrong column, wrong message, wrong line: each is a mismatch both ways.
@@ -317,7 +317,7 @@ mod tests {
             d(3, 7, "mismatched type"),
             d(4, 7, "mismatched types"),
         ] {
-            let problems = mismatches(&[a.clone()], &reported(&[wrong]));
+            let problems = mismatches(std::slice::from_ref(&a), &reported(&[wrong]));
             assert_eq!(problems.len(), 2, "{problems:?}");
             assert!(
                 problems[0].starts_with("expected but not reported: 3:7 ERROR mismatched types")
@@ -330,7 +330,7 @@ mod tests {
             elsewhere: Some("lib.rs".into()),
             rendered: String::new(),
         };
-        assert_eq!(mismatches(&[a.clone()], &[elsewhere]).len(), 2);
+        assert_eq!(mismatches(std::slice::from_ref(&a), &[elsewhere]).len(), 2);
         // A fixture that expects nothing is itself a mistake.
         assert_eq!(mismatches(&[], &[]).len(), 1);
     }

@@ -50,10 +50,17 @@ impl Future for WokenFromAnotherThread {
 
 #[velmora_test::test]
 async fn awaits_a_future_woken_from_another_thread() {
-    let mut woken = WokenFromAnotherThread { value: Arc::default(), waker_thread: None, polls: 0 };
+    let mut woken = WokenFromAnotherThread {
+        value: Arc::default(),
+        waker_thread: None,
+        polls: 0,
+    };
     let (value, polls) = (&mut woken).await;
     assert_eq!(value, 42);
-    assert!(polls >= 2, "ready on the first poll: the wake was never needed");
+    assert!(
+        polls >= 2,
+        "ready on the first poll: the wake was never needed"
+    );
     woken.waker_thread.take().unwrap().join().unwrap();
 }
 
@@ -92,17 +99,34 @@ async fn question_mark_returns_from_the_body() -> Result<(), std::num::ParseIntE
 /// The fixture compiled as a test binary.
 fn outcomes_binary() -> PathBuf {
     let artifacts = Artifacts::locate().unwrap();
-    let exe = artifacts.scratch_dir("async_test_outcomes").unwrap().join("outcomes");
+    let exe = artifacts
+        .scratch_dir("async_test_outcomes")
+        .unwrap()
+        .join("outcomes");
     let fixture = Path::new(env!("CARGO_MANIFEST_DIR")).join("fixtures/async_test_outcomes.rs");
-    let build = artifacts.rustc_command().arg("--test").arg(&fixture).arg("-o").arg(&exe).output().unwrap();
-    assert!(build.status.success(), "the fixture does not compile:\n{}", String::from_utf8_lossy(&build.stdout));
+    let build = artifacts
+        .rustc_command()
+        .arg("--test")
+        .arg(&fixture)
+        .arg("-o")
+        .arg(&exe)
+        .output()
+        .unwrap();
+    assert!(
+        build.status.success(),
+        "the fixture does not compile:\n{}",
+        String::from_utf8_lossy(&build.stdout)
+    );
     exe
 }
 
 /// Runs `exe` with `args`: whether it succeeded, and its standard output.
 fn run(exe: &Path, args: &[&str]) -> (bool, String) {
     let run = Command::new(exe).args(args).output().unwrap();
-    (run.status.success(), String::from_utf8_lossy(&run.stdout).into_owned())
+    (
+        run.status.success(),
+        String::from_utf8_lossy(&run.stdout).into_owned(),
+    )
 }
 
 #[test]
@@ -120,9 +144,15 @@ fn a_test_returning_err_fails_and_ignored_tests_are_reported_ignored() {
     ] {
         assert!(lines.contains(&line), "no line `{line}` in:\n{report}");
     }
-    assert!(report.contains("test result: FAILED. 1 passed; 1 failed; 2 ignored;"), "{report}");
+    assert!(
+        report.contains("test result: FAILED. 1 passed; 1 failed; 2 ignored;"),
+        "{report}"
+    );
 
     // Asked for, an ignored test does run its async body.
     let (passed, report) = run(&exe, &["--ignored", "--exact", "is_ignored"]);
-    assert!(!passed && report.contains("the ignored test ran"), "{report}");
+    assert!(
+        !passed && report.contains("the ignored test ran"),
+        "{report}"
+    );
 }

@@ -33,8 +33,16 @@ fn join_of_an_operand_nested_1150_parentheses_deep_compiles_and_runs() {
         .arg(&exe)
         .output()
         .unwrap();
-    assert!(build.status.success(), "does not compile:\n{}", String::from_utf8_lossy(&build.stderr));
+    assert!(
+        build.status.success(),
+        "does not compile:\n{}",
+        String::from_utf8_lossy(&build.stderr)
+    );
     let run = Command::new(&exe).output().unwrap();
-    assert!(run.status.success(), "{}", String::from_utf8_lossy(&run.stderr));
+    assert!(
+        run.status.success(),
+        "{}",
+        String::from_utf8_lossy(&run.stderr)
+    );
     assert_eq!(String::from_utf8_lossy(&run.stdout), "7 1\n");
 }

@@ -13,7 +13,10 @@ use std::sync::OnceLock;
 use velmora_e2e::artifacts::Artifacts;
 
 fn repo() -> PathBuf {
-    Path::new(env!("CARGO_MANIFEST_DIR")).join("../..").canonicalize().expect("the repository")
+    Path::new(env!("CARGO_MANIFEST_DIR"))
+        .join("../..")
+        .canonicalize()
+        .expect("the repository")
 }
 
 fn artifacts() -> &'static Artifacts {
@@ -34,8 +37,14 @@ fn tool() -> &'static Path {
             .filter(|p| p.extension().is_some_and(|e| e == "cpp"))
             .collect();
         sources.sort();
-        let exe = artifacts().scratch_dir("expand-tool").unwrap_or_else(|e| panic!("{e}")).join("velmora-expand");
-        let cxx = std::env::var("CXX").ok().filter(|s| !s.trim().is_empty()).unwrap_or_else(|| "c++".to_owned());
+        let exe = artifacts()
+            .scratch_dir("expand-tool")
+            .unwrap_or_else(|e| panic!("{e}"))
+            .join("velmora-expand");
+        let cxx = std::env::var("CXX")
+            .ok()
+            .filter(|s| !s.trim().is_empty())
+            .unwrap_or_else(|| "c++".to_owned());
         let mut words = cxx.split_whitespace();
         let out = Command::new(words.next().expect("CXX is not blank"))
             .args(words)
@@ -47,13 +56,21 @@ fn tool() -> &'static Path {
             .arg(&exe)
             .output()
             .expect("the C++ compiler runs");
-        assert!(out.status.success(), "building velmora-expand failed:\n{}", String::from_utf8_lossy(&out.stderr));
+        assert!(
+            out.status.success(),
+            "building velmora-expand failed:\n{}",
+            String::from_utf8_lossy(&out.stderr)
+        );
         exe
     })
 }
 
 fn run(args: &[&str]) -> Output {
-    Command::new(tool()).args(args).current_dir(repo()).output().expect("velmora-expand runs")
+    Command::new(tool())
+        .args(args)
+        .current_dir(repo())
+        .output()
+        .expect("velmora-expand runs")
 }
 
 fn text(bytes: &[u8]) -> String {
@@ -68,26 +85,71 @@ fn expanded_file_compiles_and_its_tests_pass() {
     for mode in [None, Some("--raw")] {
         let out = run(&[FIXTURE].into_iter().chain(mode).collect::<Vec<_>>());
         let expanded = text(&out.stdout);
-        assert_eq!(out.status.code(), Some(0), "{mode:?}: {}", text(&out.stderr));
+        assert_eq!(
+            out.status.code(),
+            Some(0),
+            "{mode:?}: {}",
+            text(&out.stderr)
+        );
         // No invocation is left; the panic message names `select!` inside a
         // string literal only.
-        for invocation in ["join!", "try_join!", "select! {", "select_biased!", "stream_select!", "velmora_test::test"] {
-            assert!(!expanded.contains(invocation), "{mode:?}: `{invocation}` left in:\n{expanded}");
+        for invocation in [
+            "join!",
+            "try_join!",
+            "select! {",
+            "select_biased!",
+            "stream_select!",
+            "velmora_test::test",
+        ] {
+            assert!(
+                !expanded.contains(invocation),
+                "{mode:?}: `{invocation}` left in:\n{expanded}"
+            );
         }
-        assert!(expanded.contains("__velmora_crate::future::poll_fn"), "{mode:?}: no expansion in:\n{expanded}");
-        assert!(expanded.contains("macro_rules! twice"), "{mode:?}: the macro_rules definition is gone");
+        assert!(
+            expanded.contains("__velmora_crate::future::poll_fn"),
+            "{mode:?}: no expansion in:\n{expanded}"
+        );
+        assert!(
+            expanded.contains("macro_rules! twice"),
+            "{mode:?}: the macro_rules definition is gone"
+        );
 
-        let scratch = artifacts().scratch_dir("expand-tool").unwrap_or_else(|e| panic!("{e}"));
-        let name = if mode.is_some() { "expanded_raw" } else { "expanded" };
+        let scratch = artifacts()
+            .scratch_dir("expand-tool")
+            .unwrap_or_else(|e| panic!("{e}"));
+        let name = if mode.is_some() {
+            "expanded_raw"
+        } else {
+            "expanded"
+        };
         let source = scratch.join(format!("{name}.rs"));
         std::fs::write(&source, &expanded).expect("scratch file written");
         let exe = scratch.join(name);
-        let compiled = artifacts().rustc_command().arg("--test").arg(&source).arg("-o").arg(&exe).output().expect("rustc runs");
-        assert!(compiled.status.success(), "{mode:?}: rustc rejected the expansion:\n{}", text(&compiled.stderr));
+        let compiled = artifacts()
+            .rustc_command()
+            .arg("--test")
+            .arg(&source)
+            .arg("-o")
+            .arg(&exe)
+            .output()
+            .expect("rustc runs");
+        assert!(
+            compiled.status.success(),
+            "{mode:?}: rustc rejected the expansion:\n{}",
+            text(&compiled.stderr)
+        );
         let tests = Command::new(&exe).output().expect("the expanded tests run");
         let report = text(&tests.stdout);
-        assert!(tests.status.success(), "{mode:?}: {report}{}", text(&tests.stderr));
-        assert!(report.contains("test result: ok. 4 passed"), "{mode:?}: {report}");
+        assert!(
+            tests.status.success(),
+            "{mode:?}: {report}{}",
+            text(&tests.stderr)
+        );
+        assert!(
+            report.contains("test result: ok. 4 passed"),
+            "{mode:?}: {report}"
+        );
     }
 }
 
@@ -97,31 +159,61 @@ fn exit_codes_and_messages() {
     let cases: [(&[&str], i32, &str); 7] = [
         (&["frob"], 2, "velmora-expand: unknown macro `frob`"),
         (&[], 2, "velmora-expand: no file or macro given"),
-        (&["join", "--args", "x"], 2, "velmora-expand: --args is only for `test`"),
-        (&["no/such/file.rs"], 3, "velmora-expand: cannot read `no/such/file.rs`: No such file or directory"),
+        (
+            &["join", "--args", "x"],
+            2,
+            "velmora-expand: --args is only for `test`",
+        ),
+        (
+            &["no/such/file.rs"],
+            3,
+            "velmora-expand: cannot read `no/such/file.rs`: No such file or directory",
+        ),
         (&["join", "-e", "a b"], 1, "error: expected `,` @ 1:3"),
-        (&["test", "--args", "x", "-e", "async fn t() {}"], 1, "error: invalid argument @ 1:1 (in --args)"),
-        (&["stream_select", "-e", "a"], 1, "error: stream select macro needs at least two arguments. @ call site"),
+        (
+            &["test", "--args", "x", "-e", "async fn t() {}"],
+            1,
+            "error: invalid argument @ 1:1 (in --args)",
+        ),
+        (
+            &["stream_select", "-e", "a"],
+            1,
+            "error: stream select macro needs at least two arguments. @ call site",
+        ),
     ];
     for (args, code, line) in cases {
         let out = run(args);
         let stderr = text(&out.stderr);
         assert_eq!(out.status.code(), Some(code), "{args:?}: {stderr}");
-        assert!(stderr.lines().any(|l| l == line), "{args:?}: expected the line {line:?} in:\n{stderr}");
-        assert!(out.stdout.is_empty(), "{args:?}: printed {}", text(&out.stdout));
+        assert!(
+            stderr.lines().any(|l| l == line),
+            "{args:?}: expected the line {line:?} in:\n{stderr}"
+        );
+        assert!(
+            out.stdout.is_empty(),
+            "{args:?}: printed {}",
+            text(&out.stdout)
+        );
     }
 }
 
 #[test]
 fn a_rejected_invocation_in_a_file_is_reported_at_its_token() {
-    let scratch = artifacts().scratch_dir("expand-tool").unwrap_or_else(|e| panic!("{e}"));
+    let scratch = artifacts()
+        .scratch_dir("expand-tool")
+        .unwrap_or_else(|e| panic!("{e}"));
     let file = scratch.join("rejected.rs");
-    std::fs::write(&file, "fn f() {\n    let _ = velmora::join!(a b);\n}\n").expect("scratch file written");
+    std::fs::write(&file, "fn f() {\n    let _ = velmora::join!(a b);\n}\n")
+        .expect("scratch file written");
     let out = run(&[file.to_str().expect("a UTF-8 path"), "--raw"]);
     assert_eq!(out.status.code(), Some(1));
     assert_eq!(text(&out.stderr), "error: expected `,` @ 2:30\n");
     // The file is still printed, with the compile error in place.
-    assert!(text(&out.stdout).contains("::core::compile_error!"), "{}", text(&out.stdout));
+    assert!(
+        text(&out.stdout).contains("::core::compile_error!"),
+        "{}",
+        text(&out.stdout)
+    );
 }
 
 #[test]
@@ -129,14 +221,29 @@ fn token_listing_shows_kind_spacing_and_origin() {
     let out = run(&["join", "-e", "fut", "--tokens"]);
     assert_eq!(out.status.code(), Some(0), "{}", text(&out.stderr));
     let listing = text(&out.stdout);
-    let lines: Vec<Vec<&str>> = listing.lines().map(|l| l.split_whitespace().collect()).collect();
+    let lines: Vec<Vec<&str>> = listing
+        .lines()
+        .map(|l| l.split_whitespace().collect())
+        .collect();
     // The outer block, the first `::` (joint, then alone) at the call site,
     // and the operand with its place in the input.
     assert_eq!(lines[0], ["Group", "{", "…", "}", "call", "site"]);
-    let first_colon = lines.iter().position(|l| l[0] == "Punct" && l[1] == ":").expect("a `:`");
+    let first_colon = lines
+        .iter()
+        .position(|l| l[0] == "Punct" && l[1] == ":")
+        .expect("a `:`");
     assert_eq!(lines[first_colon], ["Punct", ":", "joint", "call", "site"]);
-    assert_eq!(lines[first_colon + 1], ["Punct", ":", "alone", "call", "site"]);
+    assert_eq!(
+        lines[first_colon + 1],
+        ["Punct", ":", "alone", "call", "site"]
+    );
     assert!(lines.contains(&vec!["Ident", "fut", "1:1"]), "{listing}");
     // Tokens inside a group are indented under it.
-    assert!(listing.lines().nth(1).is_some_and(|l| l.starts_with("  Ident")), "{listing}");
+    assert!(
+        listing
+            .lines()
+            .nth(1)
+            .is_some_and(|l| l.starts_with("  Ident")),
+        "{listing}"
+    );
 }

@@ -18,8 +18,17 @@ fn join_yields_outputs_in_operand_order() {
         let (a, b) = velmora::join!(ready("a"), async { 2.5 },);
         assert_eq!((a, b), ("a", 2.5));
         let all = velmora::join!(
-            ready(0), ready(1), ready(2), ready(3), ready(4), ready(5),
-            ready(6), ready(7), ready(8), ready(9), ready(10)
+            ready(0),
+            ready(1),
+            ready(2),
+            ready(3),
+            ready(4),
+            ready(5),
+            ready(6),
+            ready(7),
+            ready(8),
+            ready(9),
+            ready(10)
         );
         assert_eq!(all, (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10));
     });
@@ -29,7 +38,11 @@ fn join_yields_outputs_in_operand_order() {
 fn join_polls_every_operand_once_per_pass() {
     let log = PollLog::default();
     let out = block_on(async {
-        velmora::join!(scripted("a", 2, 'a', &log), scripted("b", 0, 'b', &log), scripted("c", 1, 'c', &log))
+        velmora::join!(
+            scripted("a", 2, 'a', &log),
+            scripted("b", 0, 'b', &log),
+            scripted("c", 1, 'c', &log)
+        )
     });
     assert_eq!(out, ('a', 'b', 'c'));
     // Three passes; an operand that finished is polled again (`maybe_done`
@@ -61,6 +74,8 @@ fn typed<A: Default, B: Default>() -> velmora::future::Ready<(A, B)> {
 }
 
 #[test]
+// The immediately called closure is one of the expression forms under test.
+#[allow(clippy::redundant_closure_call)]
 fn join_takes_any_expression_as_operand() {
     use std::collections::HashMap;
     let out = block_on(async {
@@ -116,7 +131,10 @@ fn try_join_returns_the_first_error_even_while_an_earlier_operand_is_pending() {
 fn try_join_stops_polling_at_an_error_in_the_same_pass() {
     let log = PollLog::default();
     let out = block_on(async {
-        velmora::try_join!(scripted("first", 0, Err::<u8, u8>(1), &log), scripted("second", 0, Ok::<u8, u8>(2), &log))
+        velmora::try_join!(
+            scripted("first", 0, Err::<u8, u8>(1), &log),
+            scripted("second", 0, Ok::<u8, u8>(2), &log)
+        )
     });
     assert_eq!(out, Err(1));
     assert_eq!(*log.borrow(), ["first"]);

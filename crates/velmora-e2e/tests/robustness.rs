@@ -34,14 +34,26 @@ fn compile(name: &str, source: &str, extra: &[&str]) -> PathBuf {
         .arg(&exe)
         .output()
         .unwrap();
-    println!("[figures] rustc {name}: {:.1} s", start.elapsed().as_secs_f64());
-    assert!(build.status.success(), "{name} does not compile:\n{}", String::from_utf8_lossy(&build.stderr));
+    println!(
+        "[figures] rustc {name}: {:.1} s",
+        start.elapsed().as_secs_f64()
+    );
+    assert!(
+        build.status.success(),
+        "{name} does not compile:\n{}",
+        String::from_utf8_lossy(&build.stderr)
+    );
     exe
 }
 
 fn run(exe: &Path) -> String {
     let out = Command::new(exe).output().unwrap();
-    assert!(out.status.success(), "{}: {}", exe.display(), String::from_utf8_lossy(&out.stderr));
+    assert!(
+        out.status.success(),
+        "{}: {}",
+        exe.display(),
+        String::from_utf8_lossy(&out.stderr)
+    );
     String::from_utf8_lossy(&out.stdout).into_owned()
 }
 
@@ -117,7 +129,10 @@ fn a_thousand_join_operands_fifty_select_cases_and_fifty_stream_select_operands_
          println!(\"{{sum}}\");\n}}\n",
         streams.join(", ")
     );
-    assert_eq!(run(&compile("stream_select_fifty", &stream_select, &[])), "1225\n");
+    assert_eq!(
+        run(&compile("stream_select_fifty", &stream_select, &[])),
+        "1225\n"
+    );
 }
 
 /// A scratch crate, built by cargo with the fault-injection feature, whose
@@ -157,9 +172,16 @@ fn cargo_build_of_inputs_that_trip_every_failure_path_reports_them_and_exits_101
         .env_remove("RUSTFLAGS")
         .output()
         .unwrap();
-    println!("[figures] cargo build of the failing crate: {:.1} s", start.elapsed().as_secs_f64());
+    println!(
+        "[figures] cargo build of the failing crate: {:.1} s",
+        start.elapsed().as_secs_f64()
+    );
     let stderr = String::from_utf8_lossy(&out.stderr);
-    assert_eq!(out.status.code(), Some(101), "cargo build should fail with 101, not a signal:\n{stderr}");
+    assert_eq!(
+        out.status.code(),
+        Some(101),
+        "cargo build should fail with 101, not a signal:\n{stderr}"
+    );
     for expected in [
         "is nested too deeply",
         "velmora-macro internal error: out of memory while expanding",

@@ -19,7 +19,8 @@ use velmora::executor::block_on;
 use velmora::future::{pending, ready, Fuse, FusedFuture, FutureExt, Ready};
 use velmora_e2e::artifacts::Artifacts;
 
-const ALL_COMPLETED: &str = "all futures in select! were completed,but no `complete =>` handler was provided";
+const ALL_COMPLETED: &str =
+    "all futures in select! were completed,but no `complete =>` handler was provided";
 
 /// A terminated future: a select must skip it, never poll it.
 fn done<T>() -> Fuse<Ready<T>> {
@@ -29,7 +30,9 @@ fn done<T>() -> Fuse<Ready<T>> {
 fn panic_message(payload: Box<dyn std::any::Any + Send>) -> String {
     match payload.downcast::<&'static str>() {
         Ok(s) => s.to_string(),
-        Err(payload) => *payload.downcast::<String>().expect("panic payload is a string"),
+        Err(payload) => *payload
+            .downcast::<String>()
+            .expect("panic payload is a string"),
     }
 }
 
@@ -146,7 +149,10 @@ fn non_path_operands_are_evaluated_once_and_dropped_before_the_handler() {
     let made = RefCell::new(Vec::new());
     let make_flagged = || {
         made.borrow_mut().push("flagged");
-        DropFlag { value: ready(7), dropped: dropped.clone() }
+        DropFlag {
+            value: ready(7),
+            dropped: dropped.clone(),
+        }
     };
     let make_slow = || {
         made.borrow_mut().push("slow");
@@ -190,7 +196,12 @@ fn complete_runs_once_every_operand_has_terminated() {
     });
     assert_eq!(out, 42);
     // Without future cases the complete handler runs on the first pass.
-    assert_eq!(block_on(async { velmora::select! { complete => "only" } }), "only");
+    assert_eq!(
+        block_on(async {
+            velmora::select! { complete => "only" }
+        }),
+        "only"
+    );
 }
 
 #[test]
@@ -222,21 +233,37 @@ fn complete_wins_over_default_when_everything_has_terminated() {
     assert_eq!(out, "complete");
 }
 
+/// A scenario and its name, for a table of cases that each must panic.
+type NamedCase = (&'static str, Box<dyn FnOnce()>);
+
 #[test]
 fn nothing_left_without_complete_panics_with_the_message() {
     let mut a = done::<u8>();
-    let cases: [(&str, Box<dyn FnOnce()>); 3] = [
-        ("terminated operand", Box::new(move || {
-            block_on(async { velmora::select_biased! { x = a => x } });
-        })),
-        ("terminated operands, random order", Box::new(|| {
-            block_on(async { velmora::select! { x = done::<u8>() => x, y = done::<u8>() => y } });
-        })),
+    let cases: [NamedCase; 3] = [
+        (
+            "terminated operand",
+            Box::new(move || {
+                block_on(async {
+                    velmora::select_biased! { x = a => x }
+                });
+            }),
+        ),
+        (
+            "terminated operands, random order",
+            Box::new(|| {
+                block_on(async {
+                    velmora::select! { x = done::<u8>() => x, y = done::<u8>() => y }
+                });
+            }),
+        ),
         // The default case does not help: nothing is pending, so it is not
         // the "nothing ready yet" of a default.
-        ("terminated with default", Box::new(|| {
-            velmora::select! { x = done::<u8>() => { let _ = x; }, default => () }
-        })),
+        (
+            "terminated with default",
+            Box::new(|| {
+                velmora::select! { x = done::<u8>() => { let _ = x; }, default => () }
+            }),
+        ),
     ];
     for (name, case) in cases {
         let payload = catch_unwind(AssertUnwindSafe(case)).expect_err(name);
@@ -281,7 +308,11 @@ impl Wake for CountingWaker {
 fn a_pending_operand_is_polled_with_the_tasks_waker() {
     let open = Rc::new(Cell::new(false));
     let stored = Rc::new(RefCell::new(None::<Waker>));
-    let mut gate = Gate { open: open.clone(), waker: stored.clone(), finished: false };
+    let mut gate = Gate {
+        open: open.clone(),
+        waker: stored.clone(),
+        finished: false,
+    };
     let mut select = Box::pin(async move {
         velmora::select! {
             v = gate => v,
@@ -335,8 +366,19 @@ fn compile_program(name: &str, source: &str) -> PathBuf {
     let file = dir.join(format!("{name}.rs"));
     std::fs::write(&file, source).unwrap();
     let exe = dir.join(name);
-    let build = artifacts.rustc_command().args(["-A", "unused_parens"]).arg(&file).arg("-o").arg(&exe).output().unwrap();
-    assert!(build.status.success(), "{name} does not compile:\n{}", String::from_utf8_lossy(&build.stderr));
+    let build = artifacts
+        .rustc_command()
+        .args(["-A", "unused_parens"])
+        .arg(&file)
+        .arg("-o")
+        .arg(&exe)
+        .output()
+        .unwrap();
+    assert!(
+        build.status.success(),
+        "{name} does not compile:\n{}",
+        String::from_utf8_lossy(&build.stderr)
+    );
     exe
 }
 
@@ -363,6 +405,10 @@ fn large_and_deeply_nested_selects_compile_and_run() {
     );
     let exe = compile_program("select_large", &source);
     let run = Command::new(&exe).output().unwrap();
-    assert!(run.status.success(), "{}", String::from_utf8_lossy(&run.stderr));
+    assert!(
+        run.status.success(),
+        "{}",
+        String::from_utf8_lossy(&run.stderr)
+    );
     assert_eq!(String::from_utf8_lossy(&run.stdout), "98 2\n");
 }

@@ -50,7 +50,13 @@ struct Scripted {
 }
 
 fn scripted(name: &'static str, steps: Vec<Step>, log: &Log) -> Scripted {
-    Scripted { name, steps: steps.into(), ended: false, hint: (0, None), log: log.clone() }
+    Scripted {
+        name,
+        steps: steps.into(),
+        ended: false,
+        hint: (0, None),
+        log: log.clone(),
+    }
 }
 
 impl Stream for Scripted {
@@ -82,12 +88,24 @@ impl Drop for Scripted {
 
 /// The operands polled in one call, each at most once.
 fn polled_once_each(events: &[Event]) -> Vec<&'static str> {
-    let mut names: Vec<&'static str> =
-        events.iter().filter_map(|e| if let Event::Polled(n) = e { Some(*n) } else { None }).collect();
+    let mut names: Vec<&'static str> = events
+        .iter()
+        .filter_map(|e| {
+            if let Event::Polled(n) = e {
+                Some(*n)
+            } else {
+                None
+            }
+        })
+        .collect();
     let count = names.len();
     names.sort();
     names.dedup();
-    assert_eq!(names.len(), count, "an operand was polled twice in one call: {events:?}");
+    assert_eq!(
+        names.len(),
+        count,
+        "an operand was polled twice in one call: {events:?}"
+    );
     names
 }
 
@@ -96,7 +114,11 @@ fn every_item_arrives_once_and_no_operand_is_polled_twice_in_a_call() {
     use Step::{Item, Pending};
     let log = new_log();
     let a = scripted("a", vec![Item(1), Pending, Item(2), Item(3)], &log);
-    let b = scripted("b", vec![Pending, Item(10), Pending, Pending, Item(11)], &log);
+    let b = scripted(
+        "b",
+        vec![Pending, Item(10), Pending, Pending, Item(11)],
+        &log,
+    );
     let c = scripted("c", vec![Item(20), Item(21), Pending], &log);
     let mut merged = velmora::stream_select!(a, b, c);
 
@@ -154,11 +176,17 @@ fn an_operand_that_ends_while_another_yields_is_retired_in_that_call() {
         if events.is_empty() {
             continue;
         }
-        assert_eq!(ended_in_call, None, "polled again in call {call}: {events:?}");
+        assert_eq!(
+            ended_in_call, None,
+            "polled again in call {call}: {events:?}"
+        );
         assert_eq!(events, [Event::Polled("ends"), Event::Dropped("ends")]);
         ended_in_call = Some(call);
     }
-    assert!(ended_in_call.is_some(), "the ending operand was never tried");
+    assert!(
+        ended_in_call.is_some(),
+        "the ending operand was never tried"
+    );
 }
 
 #[test]
@@ -178,7 +206,10 @@ fn when_all_remaining_operands_end_in_one_call_the_stream_stays_ended() {
     assert_eq!(poll_once(&mut merged), Poll::Ready(None));
     let events = drain(&log);
     assert_eq!(polled_once_each(&events), ["second", "third"]);
-    assert_eq!(events[2..], [Event::Dropped("second"), Event::Dropped("third")]);
+    assert_eq!(
+        events[2..],
+        [Event::Dropped("second"), Event::Dropped("third")]
+    );
 
     for _ in 0..3 {
         assert_eq!(poll_once(&mut merged), Poll::Ready(None));
@@ -274,7 +305,11 @@ fn operands_are_any_expressions_evaluated_once_in_order() {
         from(2),
         from(3).clone(),
         { from(4) },
-        if order.borrow().len() == 3 { from(5) } else { stream::iter(vec![]) },
+        if order.borrow().len() == 3 {
+            from(5)
+        } else {
+            stream::iter(vec![])
+        },
         Box::pin(from(6)),
         from(7),
         from(8),
@@ -282,7 +317,10 @@ fn operands_are_any_expressions_evaluated_once_in_order() {
         from(10),
     );
     assert_eq!(*order.borrow(), (2..=10).collect::<Vec<_>>());
-    assert!(format!("{merged:?}").starts_with("StreamSelect(Some(Iter"), "{merged:?}");
+    assert!(
+        format!("{merged:?}").starts_with("StreamSelect(Some(Iter"),
+        "{merged:?}"
+    );
 
     let mut items = Vec::new();
     while let Poll::Ready(Some(v)) = poll_once(&mut merged) {

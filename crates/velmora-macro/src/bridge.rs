@@ -259,9 +259,7 @@ fn read_u32(bytes: &[u8], at: usize) -> u32 {
 /// where the buffer allows (the core's buffer comes from `malloc`, so its
 /// records are aligned).
 fn record_words(records: &[u8]) -> std::borrow::Cow<'_, [u32]> {
-    if cfg!(target_endian = "little")
-        && records.as_ptr() as usize % std::mem::align_of::<u32>() == 0
-    {
+    if cfg!(target_endian = "little") && records.as_ptr().cast::<u32>().is_aligned() {
         // SAFETY: the pointer is aligned for u32 and `len / 4` words lie
         // within `records`, which every bit pattern of u32 may occupy.
         std::borrow::Cow::Borrowed(unsafe {

@@ -39,5 +39,8 @@ async fn keeps_should_panic() {
 
 #[test]
 fn block_on_hands_back_the_value() {
-    assert_eq!(velmora_test::__private::block_on(async { ready(3).await * 2 }), 6);
+    assert_eq!(
+        velmora_test::__private::block_on(async { ready(3).await * 2 }),
+        6
+    );
 }

@@ -47,7 +47,11 @@ fn maybe_done_keeps_answering_ready_and_gives_its_output_once() {
     let mut cx = noop_cx();
 
     assert_eq!(md.as_mut().poll(&mut cx), Poll::Pending);
-    assert_eq!(md.as_mut().take_output(), None, "nothing to take while running");
+    assert_eq!(
+        md.as_mut().take_output(),
+        None,
+        "nothing to take while running"
+    );
     assert!(md.as_mut().output_mut().is_none());
     assert!(!md.is_terminated());
 
@@ -55,12 +59,20 @@ fn maybe_done_keeps_answering_ready_and_gives_its_output_once() {
     for _ in 0..3 {
         assert_eq!(md.as_mut().poll(&mut cx), Poll::Ready(()));
     }
-    assert_eq!(polls.get(), 2, "a finished inner future is not polled again");
+    assert_eq!(
+        polls.get(),
+        2,
+        "a finished inner future is not polled again"
+    );
     assert!(matches!(*md, MaybeDone::Done(7)));
     assert!(!md.is_terminated(), "a held output may still be polled for");
 
     *md.as_mut().output_mut().expect("output is held") += 1;
-    assert_eq!(md.as_mut().take_output(), Some(8), "output_mut edits the held output");
+    assert_eq!(
+        md.as_mut().take_output(),
+        Some(8),
+        "output_mut edits the held output"
+    );
     assert_eq!(md.as_mut().take_output(), None, "the output is taken once");
     assert!(md.as_mut().output_mut().is_none());
     assert!(md.is_terminated());
@@ -206,7 +218,10 @@ fn ready_and_pending() {
     for _ in 0..3 {
         assert_eq!(p.poll_unpin(&mut cx), Poll::Pending);
     }
-    assert!(!p.is_terminated(), "a future that never finishes is never terminated");
+    assert!(
+        !p.is_terminated(),
+        "a future that never finishes is never terminated"
+    );
 }
 
 #[test]

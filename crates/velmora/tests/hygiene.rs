@@ -34,7 +34,10 @@ mod shadowed_prelude {
     fn join_try_join_and_select_ignore_the_callers_names() {
         let out = block_on(async {
             let (a, b) = velmora::join!(ready(1), ready(2));
-            let sum = velmora::try_join!(ready(Result::<u8, ()>::Ok(3)), ready(Result::<u8, ()>::Ok(4)));
+            let sum = velmora::try_join!(
+                ready(Result::<u8, ()>::Ok(3)),
+                ready(Result::<u8, ()>::Ok(4))
+            );
             let mut fused = ready(5).fuse();
             let picked = velmora::select! {
                 v = fused => v,
@@ -65,5 +68,8 @@ fn two_stream_selects_in_one_scope_declare_separate_types() {
     use velmora::stream::{iter, Stream};
     let chars = velmora::stream_select!(iter(['a']), iter(['b']));
     let nums = velmora::stream_select!(iter([1u8]), iter([2u8]), iter([3u8]));
-    assert_eq!((chars.size_hint(), nums.size_hint()), ((2, Some(2)), (3, Some(3))));
+    assert_eq!(
+        (chars.size_hint(), nums.size_hint()),
+        ((2, Some(2)), (3, Some(3)))
+    );
 }

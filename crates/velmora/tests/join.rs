@@ -91,8 +91,17 @@ fn join_drives_self_referential_futures_and_real_wakeups() {
 fn join_takes_eleven_operands() {
     let out = block_on(async {
         velmora::join!(
-            ready(0), ready(1), ready(2), ready(3), ready(4), ready(5), ready(6), ready(7),
-            ready(8), ready(9), ready(10)
+            ready(0),
+            ready(1),
+            ready(2),
+            ready(3),
+            ready(4),
+            ready(5),
+            ready(6),
+            ready(7),
+            ready(8),
+            ready(9),
+            ready(10)
         )
     });
     assert_eq!(out, (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10));
@@ -102,7 +111,10 @@ fn join_takes_eleven_operands() {
 fn try_join_yields_the_success_tuple_in_operand_order() {
     let log = log();
     let out: Result<(u8, &str), ()> = block_on(async {
-        velmora::try_join!(steps("late", 1, Ok(1), &log), steps("early", 0, Ok("two"), &log))
+        velmora::try_join!(
+            steps("late", 1, Ok(1), &log),
+            steps("early", 0, Ok("two"), &log)
+        )
     });
     assert_eq!(out, Ok((1, "two")));
     assert_eq!(entries(&log), ["late", "early", "late"]);
@@ -128,7 +140,11 @@ fn try_join_returns_a_later_error_while_an_earlier_operand_is_pending() {
         )
     });
     assert_eq!(out, Err("boom"));
-    assert_eq!(entries(&log), ["pending", "failing"], "ends in the first pass");
+    assert_eq!(
+        entries(&log),
+        ["pending", "failing"],
+        "ends in the first pass"
+    );
 }
 
 #[test]
@@ -142,7 +158,11 @@ fn try_join_stops_the_pass_at_the_first_error() {
         )
     });
     assert_eq!(out, Err("first"));
-    assert_eq!(entries(&log), ["ok", "first error"], "the third is never polled");
+    assert_eq!(
+        entries(&log),
+        ["ok", "first error"],
+        "the third is never polled"
+    );
 }
 
 #[test]
@@ -155,7 +175,10 @@ fn try_join_error_after_other_operands_have_succeeded() {
         )
     });
     assert_eq!(out, Err(String::from("late")));
-    assert_eq!(entries(&log), ["ok", "fails later", "fails later", "fails later"]);
+    assert_eq!(
+        entries(&log),
+        ["ok", "fails later", "fails later", "fails later"]
+    );
 }
 
 #[test]
@@ -166,13 +189,10 @@ fn try_join_works_with_the_question_mark_and_never_finishing_operands() {
     }
     async fn fails_fast() -> Result<u32, String> {
         // The pending operand never finishes; the error still ends the join.
-        let (a, ()) = velmora::try_join!(
-            async { Err::<u32, _>(String::from("no")) },
-            async {
-                pending::<()>().await;
-                Ok(())
-            }
-        )?;
+        let (a, ()) = velmora::try_join!(async { Err::<u32, _>(String::from("no")) }, async {
+            pending::<()>().await;
+            Ok(())
+        })?;
         Ok(a)
     }
     assert_eq!(block_on(both()), Ok(42));

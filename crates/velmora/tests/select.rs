@@ -34,7 +34,14 @@ fn biased_select_prefers_the_earliest_ready_case() {
     ];
     for (ready_now, expected) in cases {
         let fut = |ready_now: bool, name: &'static str| {
-            poll_fn(move |_| if ready_now { Poll::Ready(name) } else { Poll::Pending }).fuse()
+            poll_fn(move |_| {
+                if ready_now {
+                    Poll::Ready(name)
+                } else {
+                    Poll::Pending
+                }
+            })
+            .fuse()
         };
         let winner = block_on(async {
             velmora::select_biased! {
@@ -108,7 +115,9 @@ fn complete_runs_once_everything_has_terminated() {
         }
     });
     assert_eq!(out, 99);
-    let only_complete = block_on(async { velmora::select! { complete => "c" } });
+    let only_complete = block_on(async {
+        velmora::select! { complete => "c" }
+    });
     assert_eq!(only_complete, "c");
 }
 
@@ -118,7 +127,9 @@ fn all_terminated_without_complete_panics() {
     assert_eq!(
         run(|| {
             let mut done = Fuse::<velmora::future::Ready<u8>>::terminated();
-            block_on(async { velmora::select! { _ = done => () } })
+            block_on(async {
+                velmora::select! { _ = done => () }
+            })
         }),
         NO_COMPLETE_HANDLER
     );
@@ -187,7 +198,15 @@ fn non_path_operands_are_evaluated_once_in_case_order_and_dropped_before_the_han
     // select's locals: both before the handler runs.
     assert_eq!(
         entries(&log),
-        ["make x", "make y", "x", "y", "drop y", "drop x", "handler y"]
+        [
+            "make x",
+            "make y",
+            "x",
+            "y",
+            "drop y",
+            "drop x",
+            "handler y"
+        ]
     );
 }
 
@@ -227,14 +246,20 @@ fn handlers_can_break_return_and_use_the_question_mark() {
     }
     assert_eq!(block_on(first_even(vec![1, 3, 4, 5])), Ok(Some(4)));
     assert_eq!(block_on(first_even(vec![1, 3])), Ok(None));
-    assert_eq!(block_on(first_even(vec![1, 0, 2])), Err(String::from("zero")));
+    assert_eq!(
+        block_on(first_even(vec![1, 0, 2])),
+        Err(String::from("zero"))
+    );
 
     async fn checked(v: Result<u8, String>) -> Result<u8, String> {
         let r = velmora::select! { r = ready(v).fuse() => r? };
         Ok(r + 1)
     }
     assert_eq!(block_on(checked(Ok(1))), Ok(2));
-    assert_eq!(block_on(checked(Err(String::from("e")))), Err(String::from("e")));
+    assert_eq!(
+        block_on(checked(Err(String::from("e")))),
+        Err(String::from("e"))
+    );
 }
 
 #[test]
@@ -250,7 +275,11 @@ fn select_loop_merges_a_channel_and_a_timer_like_future() {
     let mut ticker = poll_fn(|cx| {
         polls.set(polls.get() + 1);
         cx.waker().wake_by_ref();
-        if polls.get() > 1000 { Poll::Ready(()) } else { Poll::Pending }
+        if polls.get() > 1000 {
+            Poll::Ready(())
+        } else {
+            Poll::Pending
+        }
     })
     .fuse();
     let mut got = Vec::new();
@@ -273,7 +302,16 @@ fn select_loop_merges_a_channel_and_a_timer_like_future() {
 fn eleven_cases_use_the_right_variant_for_each() {
     let mut hits = Vec::new();
     for winner in [0usize, 9, 10] {
-        let f = |i: usize| poll_fn(move |_| if i == winner { Poll::Ready(i) } else { Poll::Pending }).fuse();
+        let f = |i: usize| {
+            poll_fn(move |_| {
+                if i == winner {
+                    Poll::Ready(i)
+                } else {
+                    Poll::Pending
+                }
+            })
+            .fuse()
+        };
         let got = block_on(async {
             velmora::select! {
                 v = f(0) => (v, 0), v = f(1) => (v, 1), v = f(2) => (v, 2), v = f(3) => (v, 3),

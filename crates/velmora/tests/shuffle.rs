@@ -22,12 +22,19 @@ fn every_permutation_of_three_comes_up_about_equally_often() {
         shuffle(&mut v);
         *counts.entry(v).or_default() += 1;
     }
-    assert_eq!(counts.len(), 6, "all six orders and nothing else: {counts:?}");
+    assert_eq!(
+        counts.len(),
+        6,
+        "all six orders and nothing else: {counts:?}"
+    );
     // Expected 10 000 each, standard deviation about 91: a band of ±700 fails
     // a uniform shuffle with negligible odds but catches the classic biased
     // one (`swap(i, random % len)` gives 8 889 / 11 852).
     for (perm, n) in &counts {
-        assert!((9_300..=10_700).contains(n), "{perm:?} came up {n} times: {counts:?}");
+        assert!(
+            (9_300..=10_700).contains(n),
+            "{perm:?} came up {n} times: {counts:?}"
+        );
     }
 }
 

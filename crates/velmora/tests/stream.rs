@@ -19,9 +19,21 @@ fn noop_cx() -> Context<'static> {
 fn sources_report_their_size_hints() {
     type Hint = (usize, Option<usize>);
     let cases: [(&str, &dyn Fn() -> Hint, Hint); 6] = [
-        ("iter of a vec", &|| iter(vec![1, 2, 3]).size_hint(), (3, Some(3))),
-        ("iter of a filter", &|| iter((0..10).filter(|n| n % 2 == 0)).size_hint(), (0, Some(10))),
-        ("iter of an endless range", &|| iter(0u8..).size_hint(), (usize::MAX, None)),
+        (
+            "iter of a vec",
+            &|| iter(vec![1, 2, 3]).size_hint(),
+            (3, Some(3)),
+        ),
+        (
+            "iter of a filter",
+            &|| iter((0..10).filter(|n| n % 2 == 0)).size_hint(),
+            (0, Some(10)),
+        ),
+        (
+            "iter of an endless range",
+            &|| iter(0u8..).size_hint(),
+            (usize::MAX, None),
+        ),
         ("repeat", &|| repeat('r').size_hint(), (usize::MAX, None)),
         ("empty", &|| empty::<u8>().size_hint(), (0, Some(0))),
         ("pending", &|| pending::<u8>().size_hint(), (0, Some(0))),
@@ -60,7 +72,10 @@ fn mut_ref_pin_and_box_forward_items_and_hints() {
     let mut s = iter(10..13);
     let by_ref = &mut s;
     assert_eq!(Stream::size_hint(&by_ref), (3, Some(3)));
-    assert_eq!(Pin::new(&mut &mut *by_ref).poll_next(&mut cx), Poll::Ready(Some(10)));
+    assert_eq!(
+        Pin::new(&mut &mut *by_ref).poll_next(&mut cx),
+        Poll::Ready(Some(10))
+    );
     assert_eq!(s.size_hint(), (2, Some(2)), "the borrowed stream advanced");
 
     let mut pinned = Pin::new(&mut s);
@@ -148,14 +163,30 @@ fn channel_ends_only_when_every_sender_is_gone_and_the_queue_is_drained() {
     tx2.send(1);
     drop(tx);
     assert_eq!(rx.poll_next_unpin(&mut cx), Poll::Ready(Some(1)));
-    assert_eq!(rx.poll_next_unpin(&mut cx), Poll::Pending, "a clone is still alive");
+    assert_eq!(
+        rx.poll_next_unpin(&mut cx),
+        Poll::Pending,
+        "a clone is still alive"
+    );
 
     tx2.send(2);
     drop(tx2);
-    assert_eq!(rx.size_hint(), (1, Some(1)), "no sender left: the queue is all");
-    assert_eq!(rx.poll_next_unpin(&mut cx), Poll::Ready(Some(2)), "queued values come first");
+    assert_eq!(
+        rx.size_hint(),
+        (1, Some(1)),
+        "no sender left: the queue is all"
+    );
+    assert_eq!(
+        rx.poll_next_unpin(&mut cx),
+        Poll::Ready(Some(2)),
+        "queued values come first"
+    );
     assert_eq!(rx.poll_next_unpin(&mut cx), Poll::Ready(None));
-    assert_eq!(rx.poll_next_unpin(&mut cx), Poll::Ready(None), "and stays ended");
+    assert_eq!(
+        rx.poll_next_unpin(&mut cx),
+        Poll::Ready(None),
+        "and stays ended"
+    );
     assert_eq!(counter.wakes(), 1);
 }
 
@@ -178,8 +209,14 @@ fn channel_wakes_the_latest_waker_only() {
     let (tx, mut rx) = channel();
     let (first, first_waker) = WakeCounter::new();
     let (second, second_waker) = WakeCounter::new();
-    assert_eq!(rx.poll_next_unpin(&mut Context::from_waker(&first_waker)), Poll::Pending);
-    assert_eq!(rx.poll_next_unpin(&mut Context::from_waker(&second_waker)), Poll::Pending);
+    assert_eq!(
+        rx.poll_next_unpin(&mut Context::from_waker(&first_waker)),
+        Poll::Pending
+    );
+    assert_eq!(
+        rx.poll_next_unpin(&mut Context::from_waker(&second_waker)),
+        Poll::Pending
+    );
     tx.send(0u8);
     assert_eq!((first.wakes(), second.wakes()), (0, 1));
 }
@@ -206,7 +243,11 @@ fn senders_on_many_threads_feed_one_receiver_in_per_sender_order() {
     }
     assert_eq!(received.len(), 2000);
     for id in 0..4 {
-        let from_id: Vec<u32> = received.iter().filter(|(i, _)| *i == id).map(|&(_, n)| n).collect();
+        let from_id: Vec<u32> = received
+            .iter()
+            .filter(|(i, _)| *i == id)
+            .map(|&(_, n)| n)
+            .collect();
         assert_eq!(from_id, (0..500).collect::<Vec<_>>(), "sender {id}");
     }
 }
@@ -222,5 +263,9 @@ fn a_dropped_receiver_closes_the_channel_and_drops_queued_values() {
     assert!(tx.is_closed());
     assert_eq!(Rc::strong_count(&marker), 1, "the queued value was dropped");
     tx.send(Rc::clone(&marker));
-    assert_eq!(Rc::strong_count(&marker), 1, "a value sent afterwards is dropped too");
+    assert_eq!(
+        Rc::strong_count(&marker),
+        1,
+        "a value sent afterwards is dropped too"
+    );
 }

@@ -17,7 +17,10 @@ struct Scripted {
     polls: Rc<Cell<usize>>,
 }
 
-fn scripted(script: Vec<Poll<Option<u32>>>, hint: (usize, Option<usize>)) -> (Scripted, Rc<Cell<usize>>) {
+fn scripted(
+    script: Vec<Poll<Option<u32>>>,
+    hint: (usize, Option<usize>),
+) -> (Scripted, Rc<Cell<usize>>) {
     let polls = Rc::new(Cell::new(0));
     let s = Scripted {
         script: script.into(),
@@ -48,7 +51,11 @@ fn merges_every_item_keeping_each_operands_order() {
     let items = block_on(merged.collect::<Vec<_>>());
     assert_eq!(items.len(), 6);
     for source in [vec![1, 2, 3], vec![10, 20], vec![100]] {
-        let seen: Vec<_> = items.iter().copied().filter(|n| source.contains(n)).collect();
+        let seen: Vec<_> = items
+            .iter()
+            .copied()
+            .filter(|n| source.contains(n))
+            .collect();
         assert_eq!(seen, source, "in {items:?}");
     }
 }
@@ -88,18 +95,29 @@ fn each_poll_draws_a_fresh_order() {
 #[test]
 fn an_ended_operand_is_retired_while_the_other_is_pending() {
     let (ended, ended_polls) = scripted(vec![], (0, Some(0)));
-    let (waiting, waiting_polls) = scripted(vec![Poll::Pending, Poll::Pending, Poll::Ready(Some(5))], (1, None));
+    let (waiting, waiting_polls) = scripted(
+        vec![Poll::Pending, Poll::Pending, Poll::Ready(Some(5))],
+        (1, None),
+    );
     let mut merged = velmora::stream_select!(ended, waiting);
     let mut cx = noop_cx();
     assert_eq!(merged.poll_next_unpin(&mut cx), Poll::Pending);
     assert_eq!(ended_polls.get(), 1);
     assert_eq!(merged.poll_next_unpin(&mut cx), Poll::Pending);
     assert_eq!(merged.poll_next_unpin(&mut cx), Poll::Ready(Some(5)));
-    assert_eq!(ended_polls.get(), 1, "a retired operand is not polled again");
+    assert_eq!(
+        ended_polls.get(),
+        1,
+        "a retired operand is not polled again"
+    );
     assert_eq!(waiting_polls.get(), 3);
     assert_eq!(merged.poll_next_unpin(&mut cx), Poll::Ready(None));
     assert_eq!(merged.poll_next_unpin(&mut cx), Poll::Ready(None));
-    assert_eq!((ended_polls.get(), waiting_polls.get()), (1, 4), "nothing is polled once all ended");
+    assert_eq!(
+        (ended_polls.get(), waiting_polls.get()),
+        (1, 4),
+        "nothing is polled once all ended"
+    );
 }
 
 #[test]
@@ -109,7 +127,10 @@ fn an_operand_that_has_ended_is_polled_exactly_once() {
     // an item later in that same call. Repeated runs cover both orders.
     for _ in 0..20 {
         let (ended, ended_polls) = scripted(vec![], (0, Some(0)));
-        let (two, _) = scripted(vec![Poll::Ready(Some(1)), Poll::Ready(Some(2))], (2, Some(2)));
+        let (two, _) = scripted(
+            vec![Poll::Ready(Some(1)), Poll::Ready(Some(2))],
+            (2, Some(2)),
+        );
         let mut merged = velmora::stream_select!(ended, two);
         let mut cx = noop_cx();
         assert_eq!(merged.poll_next_unpin(&mut cx), Poll::Ready(Some(1)));
@@ -126,7 +147,11 @@ fn size_hint_adds_the_active_operands() {
     let mut merged = velmora::stream_select!(a, b);
     assert_eq!(merged.size_hint(), (3, None));
     let mut cx = noop_cx();
-    assert_eq!(merged.poll_next_unpin(&mut cx), Poll::Pending, "a ends, b is pending");
+    assert_eq!(
+        merged.poll_next_unpin(&mut cx),
+        Poll::Pending,
+        "a ends, b is pending"
+    );
     assert_eq!(merged.size_hint(), (1, None));
     assert_eq!(merged.poll_next_unpin(&mut cx), Poll::Ready(None));
     assert_eq!(merged.size_hint(), (0, Some(0)));

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "token/token.h"
 #include "syntax/parse_input.h"
+#include "token/token.h"
 
 namespace velmora {
 

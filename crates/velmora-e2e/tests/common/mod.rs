@@ -20,8 +20,18 @@ pub struct Scripted<T> {
     log: PollLog,
 }
 
-pub fn scripted<T>(name: &'static str, pending_polls: usize, value: T, log: &PollLog) -> Scripted<T> {
-    Scripted { name, pending_polls, value: Some(value), log: log.clone() }
+pub fn scripted<T>(
+    name: &'static str,
+    pending_polls: usize,
+    value: T,
+    log: &PollLog,
+) -> Scripted<T> {
+    Scripted {
+        name,
+        pending_polls,
+        value: Some(value),
+        log: log.clone(),
+    }
 }
 
 impl<T: Unpin> Future for Scripted<T> {

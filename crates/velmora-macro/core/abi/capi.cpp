@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "expand/test_attribute/test.h"
 #include "abi/codec.h"
 #include "error/syntax_error.h"
 #include "expand/join/join.h"
 #include "expand/select/select.h"
 #include "expand/stream_select/stream_select.h"
+#include "expand/test_attribute/test.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "error/syntax_error.h"
-#include "token/token.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"
+#include "token/token.h"
 
 namespace velmora {
 

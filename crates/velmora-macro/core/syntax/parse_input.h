@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "token/limits.h"
 #include "error/syntax_error.h"
+#include "token/limits.h"
 #include "token/token.h"
 
 namespace velmora {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "error/syntax_error.h"
-#include "token/token.h"
 #include "syntax/parse_input.h"
+#include "token/token.h"
 
 namespace velmora {
 

@@ -46,7 +46,9 @@ impl<T> Shared<T> {
         // A panic while the lock is held cannot leave the state half-updated
         // (each update is a single push, pop or counter step), so a poisoned
         // lock is still safe to use.
-        self.state.lock().unwrap_or_else(|poisoned| poisoned.into_inner())
+        self.state
+            .lock()
+            .unwrap_or_else(|poisoned| poisoned.into_inner())
     }
 }
 

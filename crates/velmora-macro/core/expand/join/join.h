@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "token/token.h"
 #include "syntax/syntax.h"
+#include "token/token.h"
 
 namespace velmora {
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "error/syntax_error.h"
-#include "token/token.h"
 #include "syntax/parse_input.h"
+#include "token/token.h"
 
 namespace velmora::kw {
 

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "quote/quote.h"
 #include "expand/select/result_enum.h"
 #include "expand/select/select.h"
+#include "quote/quote.h"
 
 namespace velmora {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "token/token.h"
 #include "syntax/syntax.h"
+#include "token/token.h"
 
 namespace velmora {
 

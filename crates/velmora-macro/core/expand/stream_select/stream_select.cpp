@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "token/literal_text.h"
 #include "quote/quote.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"
+#include "token/literal_text.h"
 
 namespace velmora {
 

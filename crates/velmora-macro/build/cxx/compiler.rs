@@ -1,0 +1,137 @@
+//! The compiler command and its flags, from `CXX`, `CXXFLAGS` and cargo's
+//! profile settings (`OPT_LEVEL`, `DEBUG`, `PROFILE`).
+
+use std::process::Command;
+
+use super::env::Env;
+use super::units::Unit;
+
+pub struct Compiler {
+    /// `CXX` split into words: the compiler, or a launcher such as
+    /// `ccache`/`sccache`/`distcc` followed by the compiler, and its own
+    /// arguments; `c++` when unset.
+    pub words: Vec<String>,
+    /// Where `words` came from, for messages: a variable, or "the default".
+    pub origin: String,
+    /// Our flags; the optimisation follows them, then `CXXFLAGS`, so that
+    /// the user has the last word.
+    flags: Vec<String>,
+    user_flags: Vec<String>,
+    /// The optimisation of the code expansions run, and of cold code.
+    pub opt: &'static str,
+    cold_opt: &'static str,
+}
+
+impl Compiler {
+    pub fn from_env(env: &mut Env, include_dirs: &[&str]) -> Compiler {
+        let (words, origin) = match env.program_setting("CXX") {
+            Some(cxx) => (split_words(&cxx.value), cxx.var),
+            None => (vec!["c++".to_owned()], "the default".to_owned()),
+        };
+        let (opt, cold_opt) = optimisation(&env.cargo("OPT_LEVEL"));
+        let mut flags: Vec<String> = Vec::new();
+        for flag in [
+            "-std=c++20",
+            "-fPIC",
+            "-ffunction-sections",
+            "-fdata-sections",
+            "-Wall",
+            "-Wextra",
+        ] {
+            flags.push(flag.to_owned());
+        }
+        if let Some(debug) = debug_flag(&env.cargo("DEBUG")) {
+            flags.push(debug.to_owned());
+        }
+        if env.cargo("PROFILE") == "release" {
+            flags.push("-DNDEBUG".to_owned());
+        }
+        // Test builds only: reserved identifiers in an input make the core
+        // throw, to show that faults reach rustc as failed expansions.
+        if env
+            .cargo_optional("CARGO_FEATURE_FAULT_INJECTION")
+            .is_some()
+        {
+            flags.push("-DVELMORA_FAULT_INJECTION".to_owned());
+        }
+        for dir in include_dirs {
+            flags.push(format!("-I{dir}"));
+        }
+        let user_flags = env.setting("CXXFLAGS").map_or(Vec::new(), |s| split_words(&s.value));
+        Compiler {
+            words,
+            origin,
+            flags,
+            opt,
+            cold_opt,
+            user_flags,
+        }
+    }
+
+    /// The compiler as the user named it, e.g. `ccache g++`.
+    pub fn name(&self) -> String {
+        self.words.join(" ")
+    }
+
+    /// The compiler with every flag, at optimisation `opt`, up to the
+    /// input and output.
+    pub fn command(&self, opt: &str) -> Command {
+        let mut command = Command::new(&self.words[0]);
+        command
+            .args(&self.words[1..])
+            .args(&self.flags)
+            .arg(opt)
+            .args(&self.user_flags);
+        command
+    }
+
+    /// The command that compiles `unit`, up to its input and output.
+    pub fn unit_command(&self, unit: &Unit) -> Command {
+        self.command(if unit.cold { self.cold_opt } else { self.opt })
+    }
+
+    /// Everything that decides what the objects hold, as recorded beside
+    /// them.
+    pub fn describe(&self) -> String {
+        let mut text = format!("{} (cold: {})", self.opt, self.cold_opt);
+        for word in self.words.iter().chain(&self.flags).chain(&self.user_flags) {
+            text.push(' ');
+            text.push_str(word);
+        }
+        text
+    }
+}
+
+/// The flags for cargo's `OPT_LEVEL` of the crate being built: the code
+/// expansions run follows it; the lexer and printer, which an expansion runs
+/// at most once per compiler process, stay at `-Og` (at `-O2` they cost more
+/// than twice as much to compile and gain nothing).
+fn optimisation(level: &str) -> (&'static str, &'static str) {
+    match level {
+        "0" => ("-O0", "-O0"),
+        "1" => ("-O1", "-Og"),
+        "2" => ("-O2", "-Og"),
+        "s" => ("-Os", "-Og"),
+        "z" => ("-Oz", "-Og"),
+        _ => ("-O3", "-Og"),
+    }
+}
+
+/// `-g` when cargo's `DEBUG` asks for debug information.
+fn debug_flag(debug: &str) -> Option<&'static str> {
+    match debug {
+        "" | "false" | "0" | "none" => None,
+        "line-tables-only" | "line-directives-only" => Some("-g1"),
+        _ => Some("-g"),
+    }
+}
+
+/// Words separated by white space, as C/C++ builds read `CXX` and
+/// `CXXFLAGS`.
+pub fn split_words(text: &str) -> Vec<String> {
+    let mut words = Vec::new();
+    for word in text.split_whitespace() {
+        words.push(word.to_owned());
+    }
+    words
+}

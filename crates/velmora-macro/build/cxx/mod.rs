@@ -1,0 +1,60 @@
+//! Building a C++ static library the way the ecosystem's C/C++ builds do:
+//! the compiler, flags and archiver from the environment (`env`,
+//! `compiler`), one up-front check that the compiler takes C++20 (`probe`),
+//! the units compiled side by side within cargo's job limit (`schedule`,
+//! `jobserver`), an unchanged unit not compiled again (`depfile`), and the
+//! objects archived and linked (`archive`).
+//!
+//! Paths given to the compiler are relative to the package folder, the
+//! build script's working directory, so that it sees the same command and
+//! the same bytes from any target folder and any checkout: a compiler cache
+//! then hits in a fresh target folder.
+
+pub mod archive;
+pub mod compiler;
+pub mod depfile;
+pub mod env;
+pub mod jobserver;
+pub mod probe;
+pub mod schedule;
+pub mod units;
+
+use std::path::PathBuf;
+
+/// What to build: `lib<name>.a` from `units`, with `include_dirs` (relative
+/// to the package folder) on the include path.
+pub struct Library<'a> {
+    pub name: &'a str,
+    pub include_dirs: &'a [&'a str],
+    pub units: Vec<units::Unit>,
+}
+
+pub fn build(library: &Library) {
+    let mut env = env::Env::from_cargo();
+    let out_dir = PathBuf::from(env.cargo("OUT_DIR"));
+    let compiler = compiler::Compiler::from_env(&mut env, library.include_dirs);
+    probe::require_cxx20(&compiler, &out_dir);
+    let objects = schedule::compile_all(&compiler, &library.units, &out_dir.join("objects"));
+    let archive = out_dir.join(format!("lib{}.a", library.name));
+    archive::create(&mut env, &objects, &archive);
+    archive::link(&mut env, library.name, &out_dir);
+
+    // Printed only once everything succeeded, so that a failure shows the
+    // error alone (cargo runs a failed build script again anyway).
+    for dir in library.include_dirs {
+        println!("cargo:rerun-if-changed={dir}");
+    }
+    for unit in &library.units {
+        println!("cargo:rerun-if-changed={}", unit.source.display());
+    }
+    env.print_rerun_lines();
+    for line in &objects.warnings {
+        println!("cargo:warning={line}");
+    }
+}
+
+/// Ends the build script with `message` for cargo to show.
+pub fn fail(message: &str) -> ! {
+    eprintln!("error: {message}");
+    std::process::exit(1)
+}

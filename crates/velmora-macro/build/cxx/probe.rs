@@ -1,0 +1,75 @@
+//! One check before any real work: the compiler, with every flag the units
+//! get, takes a few lines of C++20. A compiler that does not is named in one
+//! short message, instead of the same errors once per unit.
+
+use std::path::Path;
+use std::process::{Command, Output, Stdio};
+
+use super::compiler::Compiler;
+
+/// Language features C++17 lacks, each used by the core.
+const PROBE: &str = "\
+template <class T> concept Sized = sizeof(T) > 0;
+consteval int one() { return 1; }
+struct Pair { int a; int b; };
+constexpr Pair pair{.a = one(), .b = 2};
+static_assert(Sized<Pair> && pair.a == 1);
+";
+
+/// How many of the compiler's diagnostics the message quotes.
+const QUOTED_LINES: usize = 8;
+
+pub fn require_cxx20(compiler: &Compiler, out_dir: &Path) {
+    let source = out_dir.join("cxx20_probe.cpp");
+    if let Err(e) = std::fs::write(&source, PROBE) {
+        super::fail(&format!("cannot write {}: {e}", source.display()));
+    }
+    let mut command = compiler.command(compiler.opt);
+    command.arg("-fsyntax-only").arg(&source);
+    let output = run(&mut command, compiler);
+    if output.status.success() {
+        return;
+    }
+    let mut message = format!(
+        "velmora-macro needs a C++20 compiler, and `{}` (from {}) rejects C++20 code with `-std=c++20`\n",
+        compiler.name(),
+        compiler.origin
+    );
+    message.push_str(&format!("  version: {}\n", version(compiler)));
+    message.push_str("  its first diagnostics:\n");
+    let diagnostics = String::from_utf8_lossy(&output.stderr);
+    for line in diagnostics.lines().take(QUOTED_LINES) {
+        message.push_str("    ");
+        message.push_str(line);
+        message.push('\n');
+    }
+    message.push_str(
+        "  Set CXX (or CXX_<target>, HOST_CXX) to a compiler that supports C++20, such as g++ 10 or clang 13 and later,\n  and leave any other -std= out of CXX and CXXFLAGS.",
+    );
+    super::fail(&message);
+}
+
+/// The first line of the compiler's `--version`.
+fn version(compiler: &Compiler) -> String {
+    let mut command = Command::new(&compiler.words[0]);
+    command.args(&compiler.words[1..]).arg("--version");
+    let output = run(&mut command, compiler);
+    let text = String::from_utf8_lossy(&output.stdout);
+    match text.lines().next() {
+        Some(line) if output.status.success() => line.to_owned(),
+        _ => "unknown (`--version` gave nothing)".to_owned(),
+    }
+}
+
+fn run(command: &mut Command, compiler: &Compiler) -> Output {
+    command
+        .stdin(Stdio::null())
+        .output()
+        .unwrap_or_else(|e| {
+            super::fail(&format!(
+                "velmora-macro needs a C++20 compiler: could not run `{}` (from {}): {e}",
+                compiler.name(),
+                compiler.origin
+            ))
+        })
+}

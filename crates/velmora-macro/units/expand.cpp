@@ -1,0 +1,10 @@
+// A unit of the cargo build: see build/cxx/units.rs. Every source under
+// core/ is in exactly one unit file.
+#include "../core/expand/join/join.cpp"
+#include "../core/expand/select/keyword.cpp"
+#include "../core/expand/select/parse.cpp"
+#include "../core/expand/select/result_enum.cpp"
+#include "../core/expand/select/select.cpp"
+#include "../core/expand/stream_select/stream_select.cpp"
+#include "../core/expand/test_attribute/test.cpp"
+#include "../core/quote/quote.cpp"

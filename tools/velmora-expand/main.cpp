@@ -29,6 +29,7 @@
 #include <variant>
 #include <vector>
 
+#include "entry.h"
 #include "expand.h"
 #include "invocations.h"
 #include "output.h"
@@ -164,7 +165,7 @@ int expand_one(MacroKind kind, Options options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+extern "C" int velmora_expand_main(int argc, char** argv) {
   Options options;
   bool have_target = false;
   for (int i = 1; i < argc; ++i) {

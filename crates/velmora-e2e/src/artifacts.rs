@@ -29,9 +29,8 @@ pub struct Artifacts {
     pub target_dir: PathBuf,
     /// The compiler of the toolchain that built them.
     pub rustc: PathBuf,
-    /// The output folder of velmora-macro's build script, which holds the
-    /// compiled C++ core (`libvelmora_core.a`).
-    pub macro_out_dir: PathBuf,
+    /// The profile of the running test, in which further packages are built.
+    profile: String,
 }
 
 impl Artifacts {
@@ -54,48 +53,26 @@ impl Artifacts {
         let profile = profile_dir
             .file_name()
             .and_then(|n| n.to_str())
-            .ok_or("unreadable profile folder")?;
+            .ok_or("unreadable profile folder")?
+            .to_owned();
 
         let cargo = cargo();
-        let mut cmd = Command::new(&cargo);
-        cmd.args([
-            "build",
-            "--message-format=json-render-diagnostics",
-            "--quiet",
-        ]);
-        match profile {
-            "debug" => {}
-            "release" => {
-                cmd.arg("--release");
-            }
-            other => {
-                cmd.args(["--profile", other]);
-            }
-        }
-        for (_, package) in CRATES {
-            cmd.args(["-p", package]);
-        }
-        cmd.env("CARGO_TARGET_DIR", &target_dir)
-            .current_dir(env!("CARGO_MANIFEST_DIR"));
-        let out = cmd
-            .output()
-            .map_err(|e| format!("cannot run {}: {e}", cargo.display()))?;
-        if !out.status.success() {
-            return Err(format!(
-                "`cargo build` of the velmora crates failed:\n{}",
-                String::from_utf8_lossy(&out.stderr)
-            ));
-        }
-        let messages = String::from_utf8_lossy(&out.stdout);
-        let crates = built_crates(&messages)?;
-        let macro_out_dir = build_script_out_dir(&messages, "velmora-macro")?;
+        let packages: Vec<&str> = CRATES.iter().map(|(_, package)| *package).collect();
+        let messages = cargo_build(&cargo, &target_dir, &profile, &packages)?;
         Ok(Artifacts {
-            crates,
+            crates: built_crates(&messages)?,
             deps_dir,
             target_dir,
             rustc: rustc(&cargo),
-            macro_out_dir,
+            profile,
         })
+    }
+
+    /// The executable of the workspace package `package`, built (or found
+    /// fresh) in the same target directory and profile as the crates.
+    pub fn executable(&self, package: &str) -> Result<PathBuf, String> {
+        let messages = cargo_build(&cargo(), &self.target_dir, &self.profile, &[package])?;
+        built_executable(&messages, package)
     }
 
     /// The file of crate `name`.
@@ -138,6 +115,46 @@ fn cargo() -> PathBuf {
         .unwrap_or_else(|| PathBuf::from("cargo"))
 }
 
+/// `cargo build` of `packages` in `target_dir` and `profile`; its JSON
+/// messages, which name every artifact, fresh or built.
+fn cargo_build(
+    cargo: &Path,
+    target_dir: &Path,
+    profile: &str,
+    packages: &[&str],
+) -> Result<String, String> {
+    let mut cmd = Command::new(cargo);
+    cmd.args([
+        "build",
+        "--message-format=json-render-diagnostics",
+        "--quiet",
+    ]);
+    match profile {
+        "debug" => {}
+        "release" => {
+            cmd.arg("--release");
+        }
+        other => {
+            cmd.args(["--profile", other]);
+        }
+    }
+    for package in packages {
+        cmd.args(["-p", package]);
+    }
+    cmd.env("CARGO_TARGET_DIR", target_dir)
+        .current_dir(env!("CARGO_MANIFEST_DIR"));
+    let out = cmd
+        .output()
+        .map_err(|e| format!("cannot run {}: {e}", cargo.display()))?;
+    if !out.status.success() {
+        return Err(format!(
+            "`cargo build` of {packages:?} failed:\n{}",
+            String::from_utf8_lossy(&out.stderr)
+        ));
+    }
+    Ok(String::from_utf8_lossy(&out.stdout).into_owned())
+}
+
 /// `RUSTC`, else the `rustc` beside the cargo that built us (the same
 /// toolchain), else whatever `rustc` is on the path.
 fn rustc(cargo: &Path) -> PathBuf {
@@ -152,27 +169,16 @@ fn rustc(cargo: &Path) -> PathBuf {
     }
 }
 
-/// The `OUT_DIR` of `package`'s build script, from cargo's JSON messages
-/// (cargo reports a build script that is fresh as well as one that ran).
-fn build_script_out_dir(messages: &str, package: &str) -> Result<PathBuf, String> {
+/// The executable cargo's JSON messages name (the only one when one
+/// package with one binary was built).
+fn built_executable(messages: &str, package: &str) -> Result<PathBuf, String> {
     for line in messages.lines().filter(|l| l.starts_with('{')) {
         let msg = json::parse(line)?;
-        let ran = msg.get("reason").and_then(|r| r.as_str()) == Some("build-script-executed");
-        // A path package id reads `path+file:///…/crates/velmora-macro#0.1.0`.
-        let id = msg
-            .get("package_id")
-            .and_then(|p| p.as_str())
-            .unwrap_or_default();
-        let ours = id.contains(&format!("/{package}#")) || id.starts_with(&format!("{package} "));
-        if let Some(dir) = msg
-            .get("out_dir")
-            .and_then(|d| d.as_str())
-            .filter(|_| ran && ours)
-        {
-            return Ok(PathBuf::from(dir));
+        if let Some(exe) = msg.get("executable").and_then(|e| e.as_str()) {
+            return Ok(PathBuf::from(exe));
         }
     }
-    Err(format!("cargo reported no build script of `{package}`"))
+    Err(format!("cargo built no executable for `{package}`"))
 }
 
 /// The library file of each wanted crate, from cargo's JSON messages.
@@ -271,31 +277,20 @@ mod tests {
     }
 
     #[test]
-    fn finds_the_build_script_output_of_a_package_in_either_id_form() {
-        let script = |id: &str, dir: &str| {
-            format!(r#"{{"reason":"build-script-executed","package_id":"{id}","out_dir":"{dir}"}}"#)
-        };
+    fn picks_the_executable_from_cargo_messages() {
         let messages = [
-            script("path+file:///r/crates/velmora-macro-extra#0.1.0", "/wrong"),
-            r#"{"reason":"compiler-artifact","package_id":"path+file:///r/crates/velmora-macro#0.1.0","out_dir":"/wrong"}"#.to_owned(),
-            script("path+file:///r/crates/velmora-macro#0.1.0", "/t/build/velmora-macro-1/out"),
-        ]
-        .join("\n");
+            r#"{"reason":"compiler-artifact","target":{"kind":["custom-build"],"name":"build-script-build"},"filenames":["/t/build/x/build-script-build"],"executable":null}"#,
+            r#"{"reason":"build-script-executed","package_id":"path+file:///r/tools/velmora-expand#0.1.0","out_dir":"/t/build/x/out"}"#,
+            r#"{"reason":"compiler-artifact","target":{"kind":["bin"],"name":"velmora-expand"},"filenames":["/t/debug/velmora-expand"],"executable":"/t/debug/velmora-expand"}"#,
+            r#"{"reason":"build-finished","success":true}"#,
+        ];
         assert_eq!(
-            build_script_out_dir(&messages, "velmora-macro").unwrap(),
-            PathBuf::from("/t/build/velmora-macro-1/out")
-        );
-        let old_form = script(
-            "velmora-macro 0.1.0 (path+file:///r/crates/velmora-macro)",
-            "/old",
+            built_executable(&messages.join("\n"), "velmora-expand").unwrap(),
+            PathBuf::from("/t/debug/velmora-expand")
         );
         assert_eq!(
-            build_script_out_dir(&old_form, "velmora-macro").unwrap(),
-            PathBuf::from("/old")
-        );
-        assert_eq!(
-            build_script_out_dir(&messages, "velmora").unwrap_err(),
-            "cargo reported no build script of `velmora`"
+            built_executable(&messages[..2].join("\n"), "velmora-expand").unwrap_err(),
+            "cargo built no executable for `velmora-expand`"
         );
     }
 }

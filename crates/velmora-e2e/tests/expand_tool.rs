@@ -2,9 +2,8 @@
 //! file with all six macros its output compiles and behaves as the
 //! original, and its exit codes and messages say what went wrong.
 //!
-//! The tool is the one named by `VELMORA_EXPAND`, or else built here from
-//! its sources against the core library that velmora-macro's build script
-//! has compiled (`Artifacts::macro_out_dir`).
+//! The tool is the one named by `VELMORA_EXPAND`, or else the workspace's
+//! `velmora-expand` package, built by cargo like the crates under test.
 
 use std::path::{Path, PathBuf};
 use std::process::{Command, Output};
@@ -30,38 +29,9 @@ fn tool() -> &'static Path {
         if let Some(path) = std::env::var_os("VELMORA_EXPAND") {
             return PathBuf::from(path);
         }
-        let repo = repo();
-        let mut sources: Vec<PathBuf> = std::fs::read_dir(repo.join("tools/velmora-expand"))
-            .expect("the tool's folder")
-            .map(|e| e.expect("folder entry").path())
-            .filter(|p| p.extension().is_some_and(|e| e == "cpp"))
-            .collect();
-        sources.sort();
-        let exe = artifacts()
-            .scratch_dir("expand-tool")
+        artifacts()
+            .executable("velmora-expand")
             .unwrap_or_else(|e| panic!("{e}"))
-            .join("velmora-expand");
-        let cxx = std::env::var("CXX")
-            .ok()
-            .filter(|s| !s.trim().is_empty())
-            .unwrap_or_else(|| "c++".to_owned());
-        let mut words = cxx.split_whitespace();
-        let out = Command::new(words.next().expect("CXX is not blank"))
-            .args(words)
-            .args(["-std=c++20", "-O1", "-I"])
-            .arg(repo.join("crates/velmora-macro/core"))
-            .args(&sources)
-            .arg(artifacts().macro_out_dir.join("libvelmora_core.a"))
-            .arg("-o")
-            .arg(&exe)
-            .output()
-            .expect("the C++ compiler runs");
-        assert!(
-            out.status.success(),
-            "building velmora-expand failed:\n{}",
-            String::from_utf8_lossy(&out.stderr)
-        );
-        exe
     })
 }
 

@@ -10,5 +10,6 @@ fn main() {
         name: "velmora_core",
         include_dirs: &["core"],
         units: core_units,
+        probe: "build/cxx/cxx20_probe.cpp",
     });
 }

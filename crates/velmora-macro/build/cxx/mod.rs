@@ -21,19 +21,21 @@ pub mod units;
 
 use std::path::PathBuf;
 
-/// What to build: `lib<name>.a` from `units`, with `include_dirs` (relative
-/// to the package folder) on the include path.
+/// What to build: `lib<name>.a` from `units`, with `include_dirs` on the
+/// include path; `probe` is `cxx20_probe.cpp` of this folder. Paths are
+/// relative to the package folder.
 pub struct Library<'a> {
     pub name: &'a str,
     pub include_dirs: &'a [&'a str],
     pub units: Vec<units::Unit>,
+    pub probe: &'a str,
 }
 
 pub fn build(library: &Library) {
     let mut env = env::Env::from_cargo();
     let out_dir = PathBuf::from(env.cargo("OUT_DIR"));
     let compiler = compiler::Compiler::from_env(&mut env, library.include_dirs);
-    probe::require_cxx20(&compiler, &out_dir);
+    probe::require_cxx20(&compiler, std::path::Path::new(library.probe));
     let objects = schedule::compile_all(&compiler, &library.units, &out_dir.join("objects"));
     let archive = out_dir.join(format!("lib{}.a", library.name));
     archive::create(&mut env, &objects, &archive);

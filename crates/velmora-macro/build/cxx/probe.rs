@@ -1,5 +1,6 @@
 //! One check before any real work: the compiler, with every flag the units
-//! get, takes a few lines of C++20. A compiler that does not is named in one
+//! get, takes a few lines of C++20 (`cxx20_probe.cpp`, committed so that a
+//! compiler cache can hit it too). A compiler that does not is named in one
 //! short message, instead of the same errors once per unit.
 
 use std::path::Path;
@@ -7,25 +8,13 @@ use std::process::{Command, Output, Stdio};
 
 use super::compiler::Compiler;
 
-/// Language features C++17 lacks, each used by the core.
-const PROBE: &str = "\
-template <class T> concept Sized = sizeof(T) > 0;
-consteval int one() { return 1; }
-struct Pair { int a; int b; };
-constexpr Pair pair{.a = one(), .b = 2};
-static_assert(Sized<Pair> && pair.a == 1);
-";
-
 /// How many of the compiler's diagnostics the message quotes.
 const QUOTED_LINES: usize = 8;
 
-pub fn require_cxx20(compiler: &Compiler, out_dir: &Path) {
-    let source = out_dir.join("cxx20_probe.cpp");
-    if let Err(e) = std::fs::write(&source, PROBE) {
-        super::fail(&format!("cannot write {}: {e}", source.display()));
-    }
+/// Fails the build unless `compiler` compiles `probe`.
+pub fn require_cxx20(compiler: &Compiler, probe: &Path) {
     let mut command = compiler.command(compiler.opt);
-    command.arg("-fsyntax-only").arg(&source);
+    command.arg("-fsyntax-only").arg(probe);
     let output = run(&mut command, compiler);
     if output.status.success() {
         return;

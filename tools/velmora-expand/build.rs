@@ -5,18 +5,16 @@
 #[path = "../../crates/velmora-macro/build/cxx/mod.rs"]
 mod cxx;
 
-use std::path::Path;
-
 /// The velmora-macro package folder, from this one.
 const MACRO_CRATE: &str = "../../crates/velmora-macro";
 
 fn main() {
-    let mut units = cxx::units::core_units(Path::new(MACRO_CRATE));
-    for source in cxx::units::cpp_files(Path::new("."), false) {
-        let stem = source.file_stem().map_or(String::new(), |s| s.to_string_lossy().into_owned());
+    let mut units = cxx::units::core_units(MACRO_CRATE);
+    for source in cxx::units::cpp_files(".", false) {
+        let object = format!("tool-{}", source.trim_end_matches(".cpp"));
         units.push(cxx::units::Unit {
             source,
-            object: format!("tool-{stem}"),
+            object,
             cold: false,
         });
     }

@@ -5,7 +5,7 @@
 mod cxx;
 
 fn main() {
-    let core_units = cxx::units::core_units(std::path::Path::new(""));
+    let core_units = cxx::units::core_units(".");
     cxx::build(&cxx::Library {
         name: "velmora_core",
         include_dirs: &["core"],

@@ -1,31 +1,31 @@
 //! The static library of the objects, and the lines that link it and the
 //! C++ runtime into the crate.
 
-use std::path::Path;
 use std::process::Command;
 
 use super::env::Env;
 use super::schedule::Objects;
 
 /// `AR` (default `ar`) archives the objects into `library`.
-pub fn create(env: &mut Env, objects: &Objects, library: &Path) {
-    let ar = env
-        .program_setting("AR")
-        .map_or("ar".to_owned(), |s| s.value);
+pub fn create(env: &mut Env, objects: &Objects, library: &str) {
+    let ar = match env.program_setting("AR") {
+        Some(setting) => setting.value,
+        None => "ar".to_owned(),
+    };
     let words = super::compiler::split_words(&ar);
     // A fresh archive each time, so that a removed unit leaves no member.
     let _ = std::fs::remove_file(library);
-    let status = Command::new(&words[0])
-        .args(&words[1..])
-        .arg("crs")
-        .arg(library)
-        .args(&objects.paths)
-        .status()
-        .unwrap_or_else(|e| {
-            super::fail(&format!(
-                "could not run `{ar}` to archive the C++ code (set AR): {e}"
-            ))
-        });
+    let mut command = Command::new(words[0].as_str());
+    command.args(&words[1..]).arg("crs").arg(library);
+    for object in &objects.paths {
+        command.arg(object.as_str());
+    }
+    let status = match command.status() {
+        Ok(status) => status,
+        Err(e) => super::fail(&format!(
+            "could not run `{ar}` to archive the C++ code (set AR): {e}"
+        )),
+    };
     if !status.success() {
         super::fail(&format!("`{ar}` failed to archive the C++ code ({status})"));
     }
@@ -33,8 +33,8 @@ pub fn create(env: &mut Env, objects: &Objects, library: &Path) {
 
 /// Links `lib<name>.a` from `dir`, and the C++ runtime that `CXXSTDLIB`
 /// names (empty: none), by default the platform's usual one.
-pub fn link(env: &mut Env, name: &str, dir: &Path) {
-    println!("cargo:rustc-link-search=native={}", dir.display());
+pub fn link(env: &mut Env, name: &str, dir: &str) {
+    println!("cargo:rustc-link-search=native={dir}");
     println!("cargo:rustc-link-lib=static={name}");
     let runtime = match env.setting("CXXSTDLIB") {
         Some(setting) => setting.value.trim().to_owned(),

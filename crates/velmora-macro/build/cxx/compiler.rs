@@ -48,16 +48,16 @@ impl Compiler {
         }
         // Test builds only: reserved identifiers in an input make the core
         // throw, to show that faults reach rustc as failed expansions.
-        if env
-            .cargo_optional("CARGO_FEATURE_FAULT_INJECTION")
-            .is_some()
-        {
+        if env.cargo_has("CARGO_FEATURE_FAULT_INJECTION") {
             flags.push("-DVELMORA_FAULT_INJECTION".to_owned());
         }
         for dir in include_dirs {
             flags.push(format!("-I{dir}"));
         }
-        let user_flags = env.setting("CXXFLAGS").map_or(Vec::new(), |s| split_words(&s.value));
+        let user_flags = match env.setting("CXXFLAGS") {
+            Some(setting) => split_words(&setting.value),
+            None => Vec::new(),
+        };
         Compiler {
             words,
             origin,
@@ -70,18 +70,28 @@ impl Compiler {
 
     /// The compiler as the user named it, e.g. `ccache g++`.
     pub fn name(&self) -> String {
-        self.words.join(" ")
+        let mut name = String::new();
+        for word in &self.words {
+            if !name.is_empty() {
+                name.push(' ');
+            }
+            name.push_str(word);
+        }
+        name
     }
 
     /// The compiler with every flag, at optimisation `opt`, up to the
     /// input and output.
     pub fn command(&self, opt: &str) -> Command {
-        let mut command = Command::new(&self.words[0]);
+        let mut command = self.bare_command();
+        command.args(&self.flags).arg(opt).args(&self.user_flags);
         command
-            .args(&self.words[1..])
-            .args(&self.flags)
-            .arg(opt)
-            .args(&self.user_flags);
+    }
+
+    /// The compiler (or launcher and compiler) and its own arguments only.
+    pub fn bare_command(&self) -> Command {
+        let mut command = Command::new(self.words[0].as_str());
+        command.args(&self.words[1..]);
         command
     }
 
@@ -93,8 +103,12 @@ impl Compiler {
     /// Everything that decides what the objects hold, as recorded beside
     /// them.
     pub fn describe(&self) -> String {
-        let mut text = format!("{} (cold: {})", self.opt, self.cold_opt);
-        for word in self.words.iter().chain(&self.flags).chain(&self.user_flags) {
+        let mut text = format!("{} (cold: {}) {}", self.opt, self.cold_opt, self.name());
+        for word in &self.flags {
+            text.push(' ');
+            text.push_str(word);
+        }
+        for word in &self.user_flags {
             text.push(' ');
             text.push_str(word);
         }

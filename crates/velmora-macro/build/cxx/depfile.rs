@@ -25,7 +25,10 @@ pub fn up_to_date(object: &Path, depfile: &Path) -> bool {
 }
 
 fn modified(path: &Path) -> Option<SystemTime> {
-    std::fs::metadata(path).and_then(|m| m.modified()).ok()
+    match std::fs::metadata(path) {
+        Ok(metadata) => metadata.modified().ok(),
+        Err(_) => None,
+    }
 }
 
 /// The prerequisites of a make-style depfile `target: a b \<newline> c`,
@@ -34,25 +37,34 @@ pub fn inputs(depfile: &str) -> Vec<String> {
     let Some((_, rest)) = depfile.split_once(": ") else {
         return Vec::new();
     };
+    // Bytes: every character that matters is ASCII, so a name's other
+    // bytes are copied whole.
+    let bytes = rest.as_bytes();
     let mut inputs = Vec::new();
-    let mut current = String::new();
-    let mut chars = rest.chars().peekable();
-    while let Some(c) = chars.next() {
-        let next = chars.peek().copied();
-        if c == '\\' && matches!(next, Some(' ' | '#')) {
-            current.push(chars.next().unwrap_or(' '));
-        } else if c == '\\' && matches!(next, Some('\n' | '\r')) {
+    let mut current = Vec::new();
+    let mut i = 0;
+    while i < bytes.len() {
+        let b = bytes[i];
+        let next = if i + 1 < bytes.len() { bytes[i + 1] } else { 0 };
+        if b == b'\\' && (next == b' ' || next == b'#') {
+            current.push(next);
+            i += 1;
+        } else if b == b'\\' && (next == b'\n' || next == b'\r') {
             // A line continuation.
-        } else if c.is_whitespace() {
-            if !current.is_empty() {
-                inputs.push(std::mem::take(&mut current));
-            }
+        } else if b.is_ascii_whitespace() {
+            end_name(&mut current, &mut inputs);
         } else {
-            current.push(c);
+            current.push(b);
         }
+        i += 1;
     }
-    if !current.is_empty() {
-        inputs.push(current);
-    }
+    end_name(&mut current, &mut inputs);
     inputs
+}
+
+fn end_name(current: &mut Vec<u8>, inputs: &mut Vec<String>) {
+    if !current.is_empty() {
+        inputs.push(String::from_utf8_lossy(current).into_owned());
+        current.clear();
+    }
 }

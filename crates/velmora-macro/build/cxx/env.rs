@@ -41,24 +41,24 @@ impl Env {
         cargo_var(name)
     }
 
-    /// A variable cargo sets only in some builds (`CARGO_FEATURE_…`, …).
-    pub fn cargo_optional(&self, name: &str) -> Option<String> {
-        std::env::var(name).ok()
+    /// Whether cargo set `name` (as it sets `CARGO_FEATURE_…` for features).
+    pub fn cargo_has(&self, name: &str) -> bool {
+        std::env::var_os(name).is_some()
     }
 
     /// The first of the four forms of `var` that is set (to any value,
     /// empty included).
     pub fn setting(&mut self, var: &str) -> Option<Setting> {
-        let names = [
-            format!("{var}_{}", self.target),
-            format!("{var}_{}", self.target.replace('-', "_")),
-            format!("{}_{var}", self.kind),
-            var.to_owned(),
-        ];
         let mut found = None;
-        for name in names {
+        for form in 0..4 {
+            let name = match form {
+                0 => format!("{var}_{}", self.target),
+                1 => format!("{var}_{}", self.target.replace('-', "_")),
+                2 => format!("{}_{var}", self.kind),
+                _ => var.to_owned(),
+            };
             if found.is_none() {
-                if let Ok(value) = std::env::var(&name) {
+                if let Ok(value) = std::env::var(name.as_str()) {
                     found = Some(Setting {
                         var: name.clone(),
                         value,
@@ -74,7 +74,10 @@ impl Env {
 
     /// A setting that names a program: a blank one counts as unset.
     pub fn program_setting(&mut self, var: &str) -> Option<Setting> {
-        self.setting(var).filter(|s| !s.value.trim().is_empty())
+        match self.setting(var) {
+            Some(setting) if !setting.value.trim().is_empty() => Some(setting),
+            _ => None,
+        }
     }
 
     pub fn print_rerun_lines(&self) {
@@ -85,5 +88,8 @@ impl Env {
 }
 
 fn cargo_var(name: &str) -> String {
-    std::env::var(name).unwrap_or_else(|_| super::fail(&format!("cargo did not set {name}")))
+    match std::env::var(name) {
+        Ok(value) => value,
+        Err(_) => super::fail(&format!("cargo did not set {name}")),
+    }
 }

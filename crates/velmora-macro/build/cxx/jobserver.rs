@@ -14,7 +14,6 @@
 
 use std::fs::{File, OpenOptions};
 use std::io::{Read, Write};
-use std::path::{Path, PathBuf};
 
 pub struct Jobserver {
     reader: File,
@@ -33,7 +32,10 @@ impl Jobserver {
         }
         let reader = open_nonblocking(&read_path)?;
         // Not blocking: the reader above is open.
-        let writer = OpenOptions::new().write(true).open(&write_path).ok()?;
+        let writer = OpenOptions::new()
+            .write(true)
+            .open(write_path.as_str())
+            .ok()?;
         Some(Jobserver {
             reader,
             writer,
@@ -77,19 +79,18 @@ impl Drop for Jobserver {
 
 /// The paths of the read and write ends named by the last jobserver option
 /// in `makeflags`.
-fn paths(makeflags: &str) -> Option<(PathBuf, PathBuf)> {
+fn paths(makeflags: &str) -> Option<(String, String)> {
     let mut value = None;
     for word in makeflags.split_whitespace() {
-        if let Some(v) = word
-            .strip_prefix("--jobserver-auth=")
-            .or_else(|| word.strip_prefix("--jobserver-fds="))
-        {
+        if let Some(v) = word.strip_prefix("--jobserver-auth=") {
+            value = Some(v);
+        } else if let Some(v) = word.strip_prefix("--jobserver-fds=") {
             value = Some(v);
         }
     }
     let value = value?;
     if let Some(path) = value.strip_prefix("fifo:") {
-        return Some((PathBuf::from(path), PathBuf::from(path)));
+        return Some((path.to_owned(), path.to_owned()));
     }
     if !cfg!(target_os = "linux") {
         return None;
@@ -98,15 +99,15 @@ fn paths(makeflags: &str) -> Option<(PathBuf, PathBuf)> {
     let read: u32 = read.parse().ok()?;
     let write: u32 = write.parse().ok()?;
     Some((
-        PathBuf::from(format!("/proc/self/fd/{read}")),
-        PathBuf::from(format!("/proc/self/fd/{write}")),
+        format!("/proc/self/fd/{read}"),
+        format!("/proc/self/fd/{write}"),
     ))
 }
 
 /// A read end opened with `O_NONBLOCK`, on the platforms whose value of
 /// that flag is known here (Linux has another on MIPS and SPARC).
 #[cfg(unix)]
-fn open_nonblocking(path: &Path) -> Option<File> {
+fn open_nonblocking(path: &str) -> Option<File> {
     use std::os::unix::fs::OpenOptionsExt;
     let flag = if cfg!(target_os = "linux")
         && !cfg!(any(
@@ -134,18 +135,21 @@ fn open_nonblocking(path: &Path) -> Option<File> {
 }
 
 #[cfg(unix)]
-fn is_fifo(path: &Path) -> bool {
+fn is_fifo(path: &str) -> bool {
     use std::os::unix::fs::FileTypeExt;
-    std::fs::metadata(path).is_ok_and(|m| m.file_type().is_fifo())
+    match std::fs::metadata(path) {
+        Ok(metadata) => metadata.file_type().is_fifo(),
+        Err(_) => false,
+    }
 }
 
 // Elsewhere (Windows) cargo's jobserver is a semaphore, not read here.
 #[cfg(not(unix))]
-fn open_nonblocking(_: &Path) -> Option<File> {
+fn open_nonblocking(_: &str) -> Option<File> {
     None
 }
 
 #[cfg(not(unix))]
-fn is_fifo(_: &Path) -> bool {
+fn is_fifo(_: &str) -> bool {
     false
 }

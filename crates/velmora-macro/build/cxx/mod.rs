@@ -19,8 +19,6 @@ pub mod probe;
 pub mod schedule;
 pub mod units;
 
-use std::path::PathBuf;
-
 /// What to build: `lib<name>.a` from `units`, with `include_dirs` on the
 /// include path; `probe` is `cxx20_probe.cpp` of this folder. Paths are
 /// relative to the package folder.
@@ -33,12 +31,15 @@ pub struct Library<'a> {
 
 pub fn build(library: &Library) {
     let mut env = env::Env::from_cargo();
-    let out_dir = PathBuf::from(env.cargo("OUT_DIR"));
+    let out_dir = env.cargo("OUT_DIR");
     let compiler = compiler::Compiler::from_env(&mut env, library.include_dirs);
-    probe::require_cxx20(&compiler, std::path::Path::new(library.probe));
-    let objects = schedule::compile_all(&compiler, &library.units, &out_dir.join("objects"));
-    let archive = out_dir.join(format!("lib{}.a", library.name));
-    archive::create(&mut env, &objects, &archive);
+    probe::require_cxx20(&compiler, library.probe);
+    let objects = schedule::compile_all(&compiler, &library.units, &format!("{out_dir}/objects"));
+    archive::create(
+        &mut env,
+        &objects,
+        &format!("{out_dir}/lib{}.a", library.name),
+    );
     archive::link(&mut env, library.name, &out_dir);
 
     // Printed only once everything succeeded, so that a failure shows the
@@ -47,7 +48,7 @@ pub fn build(library: &Library) {
         println!("cargo:rerun-if-changed={dir}");
     }
     for unit in &library.units {
-        println!("cargo:rerun-if-changed={}", unit.source.display());
+        println!("cargo:rerun-if-changed={}", unit.source);
     }
     env.print_rerun_lines();
     for line in &objects.warnings {

@@ -3,7 +3,6 @@
 //! compiler cache can hit it too). A compiler that does not is named in one
 //! short message, instead of the same errors once per unit.
 
-use std::path::Path;
 use std::process::{Command, Output, Stdio};
 
 use super::compiler::Compiler;
@@ -12,7 +11,7 @@ use super::compiler::Compiler;
 const QUOTED_LINES: usize = 8;
 
 /// Fails the build unless `compiler` compiles `probe`.
-pub fn require_cxx20(compiler: &Compiler, probe: &Path) {
+pub fn require_cxx20(compiler: &Compiler, probe: &str) {
     let mut command = compiler.command(compiler.opt);
     command.arg("-fsyntax-only").arg(probe);
     let output = run(&mut command, compiler);
@@ -27,7 +26,10 @@ pub fn require_cxx20(compiler: &Compiler, probe: &Path) {
     message.push_str(&format!("  version: {}\n", version(compiler)));
     message.push_str("  its first diagnostics:\n");
     let diagnostics = String::from_utf8_lossy(&output.stderr);
-    for line in diagnostics.lines().take(QUOTED_LINES) {
+    for (quoted, line) in diagnostics.lines().enumerate() {
+        if quoted == QUOTED_LINES {
+            break;
+        }
         message.push_str("    ");
         message.push_str(line);
         message.push('\n');
@@ -40,8 +42,8 @@ pub fn require_cxx20(compiler: &Compiler, probe: &Path) {
 
 /// The first line of the compiler's `--version`.
 fn version(compiler: &Compiler) -> String {
-    let mut command = Command::new(&compiler.words[0]);
-    command.args(&compiler.words[1..]).arg("--version");
+    let mut command = compiler.bare_command();
+    command.arg("--version");
     let output = run(&mut command, compiler);
     let text = String::from_utf8_lossy(&output.stdout);
     match text.lines().next() {
@@ -51,14 +53,12 @@ fn version(compiler: &Compiler) -> String {
 }
 
 fn run(command: &mut Command, compiler: &Compiler) -> Output {
-    command
-        .stdin(Stdio::null())
-        .output()
-        .unwrap_or_else(|e| {
-            super::fail(&format!(
-                "velmora-macro needs a C++20 compiler: could not run `{}` (from {}): {e}",
-                compiler.name(),
-                compiler.origin
-            ))
-        })
+    match command.stdin(Stdio::null()).output() {
+        Ok(output) => output,
+        Err(e) => super::fail(&format!(
+            "velmora-macro needs a C++20 compiler: could not run `{}` (from {}): {e}",
+            compiler.name(),
+            compiler.origin
+        )),
+    }
 }

@@ -5,7 +5,7 @@
 //! whose object is current (`depfile`) is not compiled again.
 
 use std::fs::File;
-use std::path::{Path, PathBuf};
+use std::path::Path;
 use std::process::{Child, Command, Stdio};
 use std::time::Duration;
 
@@ -15,7 +15,7 @@ use super::jobserver::Jobserver;
 use super::units::Unit;
 
 pub struct Objects {
-    pub paths: Vec<PathBuf>,
+    pub paths: Vec<String>,
     /// The compilers' diagnostics, line by line, of units that compiled.
     pub warnings: Vec<String>,
 }
@@ -23,24 +23,30 @@ pub struct Objects {
 struct Running<'a> {
     child: Child,
     unit: &'a Unit,
-    object: PathBuf,
-    log: PathBuf,
+    /// The object, without `.o`.
+    stem: String,
     command: String,
 }
 
 /// How often running compilers are checked for having ended.
 const POLL: Duration = Duration::from_millis(5);
 
-pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &Path) -> Objects {
+pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Objects {
     // Every object present was compiled with the flags in the stamp: when
     // they change, the old objects go before the new stamp is written.
-    let stamp = obj_dir.join("flags");
+    let stamp = format!("{obj_dir}/flags");
     let flags = compiler.describe();
-    if std::fs::read_to_string(&stamp).map_or(true, |old| old != flags) {
+    let same_flags = match std::fs::read_to_string(stamp.as_str()) {
+        Ok(old) => old == flags,
+        Err(_) => false,
+    };
+    if !same_flags {
         let _ = std::fs::remove_dir_all(obj_dir);
-        create_dir(obj_dir);
-        if let Err(e) = std::fs::write(&stamp, &flags) {
-            super::fail(&format!("cannot write {}: {e}", stamp.display()));
+        if let Err(e) = std::fs::create_dir_all(obj_dir) {
+            super::fail(&format!("cannot create {obj_dir}: {e}"));
+        }
+        if let Err(e) = std::fs::write(stamp.as_str(), &flags) {
+            super::fail(&format!("cannot write {stamp}: {e}"));
         }
     }
 
@@ -50,21 +56,22 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &Path) -> Objec
     };
     let mut pending = Vec::new();
     for unit in units {
-        let object = obj_dir.join(format!("{}.o", unit.object));
-        if !depfile::up_to_date(&object, &object.with_extension("d")) {
+        let stem = format!("{obj_dir}/{}", unit.object);
+        let object = format!("{stem}.o");
+        if !depfile::up_to_date(Path::new(object.as_str()), Path::new(&format!("{stem}.d"))) {
             pending.push(unit);
         }
         objects.paths.push(object);
     }
 
-    let mut jobserver = std::env::var("CARGO_MAKEFLAGS")
-        .ok()
-        .and_then(|flags| Jobserver::from_makeflags(&flags));
-    let jobs = std::env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-        .unwrap_or(1)
-        .max(1);
+    let mut jobserver = match std::env::var("CARGO_MAKEFLAGS") {
+        Ok(flags) => Jobserver::from_makeflags(&flags),
+        Err(_) => None,
+    };
+    let jobs = match std::env::var("NUM_JOBS") {
+        Ok(n) => n.parse::<usize>().unwrap_or(1).max(1),
+        Err(_) => 1,
+    };
     let mut running: Vec<Running> = Vec::new();
     let mut failures = String::new();
     let mut next = 0;
@@ -74,24 +81,7 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &Path) -> Objec
             match running[i].child.try_wait() {
                 Ok(Some(status)) => {
                     let done = running.swap_remove(i);
-                    let log = std::fs::read_to_string(&done.log).unwrap_or_default();
-                    if !status.success() {
-                        failures.push_str(&format!(
-                            "compiling {} failed ({status}):\n{log}command: {}\n",
-                            done.unit.source.display(),
-                            done.command
-                        ));
-                        continue;
-                    }
-                    if let Err(e) = std::fs::rename(partial(&done.object), &done.object) {
-                        super::fail(&format!(
-                            "cannot move {} into place: {e}",
-                            done.object.display()
-                        ));
-                    }
-                    for line in log.lines() {
-                        objects.warnings.push(line.to_owned());
-                    }
+                    finish(&done, status.success(), &mut objects, &mut failures);
                 }
                 Ok(None) => i += 1,
                 Err(e) => super::fail(&format!("a compiler process was lost: {e}")),
@@ -127,52 +117,56 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &Path) -> Objec
     objects
 }
 
-fn start<'a>(compiler: &Compiler, unit: &'a Unit, obj_dir: &Path) -> Running<'a> {
-    let object = obj_dir.join(format!("{}.o", unit.object));
-    let log = object.with_extension("log");
+fn start<'a>(compiler: &Compiler, unit: &'a Unit, obj_dir: &str) -> Running<'a> {
+    let stem = format!("{obj_dir}/{}", unit.object);
     let mut command = compiler.unit_command(unit);
     command
         .arg("-MMD")
         .arg("-MF")
-        .arg(object.with_extension("d"))
+        .arg(format!("{stem}.d"))
         .arg("-c")
-        .arg(&unit.source)
+        .arg(unit.source.as_str())
         .arg("-o")
-        .arg(partial(&object));
-    let child = spawn(&mut command, &log).unwrap_or_else(|e| {
-        super::fail(&format!(
+        .arg(format!("{stem}.o.partial"));
+    let child = match spawn(&mut command, &format!("{stem}.log")) {
+        Ok(child) => child,
+        Err(e) => super::fail(&format!(
             "could not run `{}` (from {}): {e}",
             compiler.name(),
             compiler.origin
-        ))
-    });
+        )),
+    };
     Running {
         child,
         unit,
-        object,
-        log,
+        stem,
         command: format!("{command:?}"),
     }
 }
 
 /// Starts `command` with its output going to the file `log`: a pipe that
 /// nobody reads while the compiler runs could fill up and stall it.
-fn spawn(command: &mut Command, log: &Path) -> std::io::Result<Child> {
+fn spawn(command: &mut Command, log: &str) -> std::io::Result<Child> {
     let out = File::create(log)?;
     let err = out.try_clone()?;
-    command
-        .stdin(Stdio::null())
-        .stdout(out)
-        .stderr(err)
-        .spawn()
+    command.stdin(Stdio::null()).stdout(out).stderr(err).spawn()
 }
 
-fn partial(object: &Path) -> PathBuf {
-    object.with_extension("o.partial")
-}
-
-fn create_dir(dir: &Path) {
-    if let Err(e) = std::fs::create_dir_all(dir) {
-        super::fail(&format!("cannot create {}: {e}", dir.display()));
+/// Puts the object of a compiler that ended in place, or records why not.
+fn finish(done: &Running, success: bool, objects: &mut Objects, failures: &mut String) {
+    let stem = &done.stem;
+    let log = std::fs::read_to_string(format!("{stem}.log")).unwrap_or_default();
+    if !success {
+        failures.push_str(&format!(
+            "compiling {} failed:\n{log}command: {}\n",
+            done.unit.source, done.command
+        ));
+        return;
+    }
+    if let Err(e) = std::fs::rename(format!("{stem}.o.partial"), format!("{stem}.o")) {
+        super::fail(&format!("cannot move {stem}.o into place: {e}"));
+    }
+    for line in log.lines() {
+        objects.warnings.push(line.to_owned());
     }
 }

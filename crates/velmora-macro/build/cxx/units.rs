@@ -7,12 +7,12 @@
 //! by side, take far less CPU than one per source and no more wall time. So
 //! two sources must not define file-local helpers of the same name; the
 //! CMake target `velmora_core_one_unit` checks that none do.
-
-use std::path::{Path, PathBuf};
+//!
+//! Paths are `/`-separated strings relative to the package folder.
 
 pub struct Unit {
-    /// The file the compiler reads, relative to the package folder.
-    pub source: PathBuf,
+    /// The file the compiler reads.
+    pub source: String,
     /// The name of its object file, unique in one library.
     pub object: String,
     /// Cold code is optimised less (see `compiler::optimisation`).
@@ -20,112 +20,145 @@ pub struct Unit {
 }
 
 /// The core's unit files, longest to compile first, so that the last to
-/// start are the short ones; whether each is cold. Chosen by measurement
-/// (CONTRIBUTING.md, "Building").
+/// start are the short ones; whether each is cold. Four units of about the
+/// same cost: on 2 cores two pairs end together, on more the longest unit
+/// is not much longer than the lexer's, which cannot be split
+/// (`bench/unit-layout` measures the choices; CONTRIBUTING.md, "Building").
 const CORE_UNITS: [(&str, bool); 4] = [
-    ("syntax.cpp", false),
-    ("expand.cpp", false),
-    ("text.cpp", true),
-    ("base.cpp", false),
+    ("syntax", false),
+    ("expand", false),
+    ("base", false),
+    ("text", true),
 ];
 
-/// The core's units, for a package folder `crate_dir` (relative to the
-/// working directory) that holds `core/` and `units/`. Fails the build
-/// unless every source under `core/` is in exactly one unit.
-pub fn core_units(crate_dir: &Path) -> Vec<Unit> {
-    let core = crate_dir.join("core");
-    if !core.is_dir() {
-        super::fail(&format!("the C++ core is missing: no folder {}", core.display()));
+/// The core's units, for the velmora-macro package folder `crate_dir`
+/// (`.` or a relative path from another package). Fails the build unless
+/// every source under `core/` is in exactly one unit file.
+pub fn core_units(crate_dir: &str) -> Vec<Unit> {
+    let core = normal(&format!("{crate_dir}/core"));
+    if !std::path::Path::new(core.as_str()).is_dir() {
+        super::fail(&format!("the C++ core is missing: no folder {core}"));
     }
     let mut units = Vec::new();
     let mut included = Vec::new();
-    for (file, cold) in CORE_UNITS {
-        let source = crate_dir.join("units").join(file);
-        for path in includes(&source) {
-            included.push(path);
-        }
-        let stem = file.strip_suffix(".cpp").unwrap_or(file);
+    for (name, cold) in CORE_UNITS {
+        let source = normal(&format!("{crate_dir}/units/{name}.cpp"));
+        includes(&source, &mut included);
         units.push(Unit {
             source,
-            object: format!("core-{stem}"),
+            object: format!("core-{name}"),
             cold,
         });
     }
     let sources = cpp_files(&core, true);
     let mut problems = String::new();
     for source in &sources {
-        let count = included.iter().filter(|p| *p == source).count();
+        let mut count = 0;
+        for path in &included {
+            if path == source {
+                count += 1;
+            }
+        }
         if count != 1 {
             problems.push_str(&format!(
-                "\n  {} is in {count} unit files under units/ (it must be in one)",
-                source.display()
+                "\n  {source} is in {count} unit files (it must be in one)"
             ));
         }
     }
     for path in &included {
-        if !sources.contains(path) {
+        if !contains(&sources, path) {
             problems.push_str(&format!(
-                "\n  a unit file includes {}, which is no source under core/",
-                path.display()
+                "\n  a unit file includes {path}, which is no source under {core}"
             ));
         }
     }
     if !problems.is_empty() {
-        super::fail(&format!("the unit files do not match the sources:{problems}"));
+        super::fail(&format!(
+            "the unit files under units/ do not match the sources:{problems}"
+        ));
     }
     units
 }
 
-/// The files a unit file includes (`#include "…"` lines, relative to its
-/// folder), in normal form.
-fn includes(unit: &Path) -> Vec<PathBuf> {
-    let text = std::fs::read_to_string(unit)
-        .unwrap_or_else(|e| super::fail(&format!("cannot read {}: {e}", unit.display())));
-    let dir = unit.parent().unwrap_or(Path::new("."));
-    let mut found = Vec::new();
+/// Adds to `found` the files that `unit` includes (`#include "…"` lines,
+/// relative to its folder).
+fn includes(unit: &str, found: &mut Vec<String>) {
+    let text = match std::fs::read_to_string(unit) {
+        Ok(text) => text,
+        Err(e) => super::fail(&format!("cannot read {unit}: {e}")),
+    };
+    let dir = match unit.rfind('/') {
+        Some(end) => &unit[..end],
+        None => ".",
+    };
     for line in text.lines() {
         if let Some(rest) = line.strip_prefix("#include \"") {
-            let relative = rest.strip_suffix('"').unwrap_or(rest);
-            found.push(normal(&dir.join(relative)));
+            let relative = match rest.strip_suffix('"') {
+                Some(relative) => relative,
+                None => rest,
+            };
+            found.push(normal(&format!("{dir}/{relative}")));
         }
     }
-    found
 }
 
-/// Every `.cpp` file in `root`, and in its subfolders when `recursive`, in
-/// normal form.
-pub fn cpp_files(root: &Path, recursive: bool) -> Vec<PathBuf> {
+/// Every `.cpp` file in `root`, and in its subfolders when `recursive`.
+pub fn cpp_files(root: &str, recursive: bool) -> Vec<String> {
     let mut found = Vec::new();
-    let mut dirs = vec![root.to_path_buf()];
+    let mut dirs = vec![root.to_owned()];
     while let Some(dir) = dirs.pop() {
-        let entries = std::fs::read_dir(&dir)
-            .unwrap_or_else(|e| super::fail(&format!("cannot read {}: {e}", dir.display())));
-        for entry in entries.flatten() {
-            let path = entry.path();
-            if path.is_dir() {
+        let entries = match std::fs::read_dir(dir.as_str()) {
+            Ok(entries) => entries,
+            Err(e) => super::fail(&format!("cannot read {dir}: {e}")),
+        };
+        for entry in entries {
+            let Ok(entry) = entry else { continue };
+            let name = entry.file_name();
+            let Some(name) = name.to_str() else { continue };
+            let path = normal(&format!("{dir}/{name}"));
+            if entry.path().is_dir() {
                 if recursive {
                     dirs.push(path);
                 }
-            } else if path.extension().is_some_and(|ext| ext == "cpp") {
-                found.push(normal(&path));
+            } else if name.ends_with(".cpp") {
+                found.push(path);
             }
         }
     }
     found
 }
 
-/// `path` with `.` and `dir/..` steps taken out, so that two spellings of
-/// one file compare equal.
-fn normal(path: &Path) -> PathBuf {
-    let mut out = PathBuf::new();
-    for part in path.components() {
-        match part {
-            std::path::Component::CurDir => {}
-            std::path::Component::ParentDir if out.file_name().is_some() => {
-                out.pop();
-            }
-            other => out.push(other),
+fn contains(list: &[String], wanted: &str) -> bool {
+    for item in list {
+        if item == wanted {
+            return true;
         }
+    }
+    false
+}
+
+/// `path` with `.` steps and `dir/..` pairs taken out, so that two
+/// spellings of one file compare equal.
+pub fn normal(path: &str) -> String {
+    let mut parts: Vec<&str> = Vec::new();
+    for part in path.split('/') {
+        match part {
+            "" | "." => {}
+            ".." if !parts.is_empty() && parts[parts.len() - 1] != ".." => {
+                parts.pop();
+            }
+            _ => parts.push(part),
+        }
+    }
+    let mut out = String::new();
+    for part in parts {
+        if !out.is_empty() {
+            out.push('/');
+        }
+        out.push_str(part);
+    }
+    if out.is_empty() {
+        out.push('.');
     }
     out
 }

@@ -1,0 +1,435 @@
+//! The build script's modules (`build/cxx`), run as a library: the
+//! compiler command and the setting lookup, the depfile check, the path
+//! normal form and the jobserver client on a real pipe and a real fifo.
+//!
+//! The settings come from the process environment, so every test here
+//! holds `ENVIRONMENT` while it runs: no test reads the environment (or
+//! starts a process, which copies it) while another changes it.
+
+#[allow(dead_code)]
+#[path = "../build/cxx/mod.rs"]
+mod cxx;
+
+use std::fs::File;
+use std::io::{Read, Write};
+use std::path::{Path, PathBuf};
+use std::sync::{Mutex, MutexGuard};
+use std::time::{Duration, SystemTime};
+
+use cxx::env::Env;
+
+static ENVIRONMENT: Mutex<()> = Mutex::new(());
+
+fn lock() -> MutexGuard<'static, ()> {
+    ENVIRONMENT.lock().unwrap_or_else(|e| e.into_inner())
+}
+
+const TARGET: &str = "x86_64-unknown-linux-gnu";
+
+/// Variables and their values.
+type Vars<'a> = &'a [(&'a str, &'a str)];
+
+/// A build's settings: CXX, CXXFLAGS, OPT_LEVEL, DEBUG and PROFILE.
+struct Settings<'a> {
+    cxx: &'a str,
+    cxxflags: &'a str,
+    opt: &'a str,
+    debug: &'a str,
+    profile: &'a str,
+}
+
+/// The variables the tests set, all removed before and after each case.
+const SETTINGS: [&str; 12] = [
+    "CXX_x86_64-unknown-linux-gnu",
+    "CXX_x86_64_unknown_linux_gnu",
+    "HOST_CXX",
+    "TARGET_CXX",
+    "CXX",
+    "CXXFLAGS_x86_64-unknown-linux-gnu",
+    "HOST_CXXFLAGS",
+    "CXXFLAGS",
+    "OPT_LEVEL",
+    "DEBUG",
+    "PROFILE",
+    "CARGO_FEATURE_FAULT_INJECTION",
+];
+
+/// Runs `body` with cargo's variables for a build on `host` for `target`,
+/// plus `vars`; clears them all afterwards.
+fn with_env<T>(host: &str, target: &str, vars: Vars, body: impl FnOnce() -> T) -> T {
+    for var in SETTINGS {
+        std::env::remove_var(var);
+    }
+    std::env::set_var("HOST", host);
+    std::env::set_var("TARGET", target);
+    std::env::set_var("OPT_LEVEL", "0");
+    std::env::set_var("DEBUG", "false");
+    std::env::set_var("PROFILE", "debug");
+    for (var, value) in vars {
+        std::env::set_var(var, value);
+    }
+    let result = body();
+    for var in SETTINGS {
+        std::env::remove_var(var);
+    }
+    result
+}
+
+#[test]
+fn the_most_specific_form_of_a_setting_wins() {
+    let _guard = lock();
+    // (variables set, the one expected to win)
+    let cases: [(Vars, Option<&str>); 6] = [
+        (&[], None),
+        (&[("CXX", "c")], Some("CXX")),
+        (&[("CXX", "c"), ("HOST_CXX", "h")], Some("HOST_CXX")),
+        (
+            &[("HOST_CXX", "h"), ("CXX_x86_64_unknown_linux_gnu", "u")],
+            Some("CXX_x86_64_unknown_linux_gnu"),
+        ),
+        (
+            &[
+                ("CXX_x86_64_unknown_linux_gnu", "u"),
+                ("CXX_x86_64-unknown-linux-gnu", "t"),
+            ],
+            Some("CXX_x86_64-unknown-linux-gnu"),
+        ),
+        // A proc macro is built for the host: TARGET_CXX is for the target.
+        (&[("TARGET_CXX", "t"), ("CXX", "c")], Some("CXX")),
+    ];
+    for (vars, expected) in cases {
+        let found = with_env(TARGET, TARGET, vars, || {
+            Env::from_cargo().setting("CXX").map(|s| (s.var, s.value))
+        });
+        let expected = expected.map(|var| {
+            let value = vars
+                .iter()
+                .find(|(v, _)| *v == var)
+                .map(|(_, value)| *value);
+            (var.to_owned(), value.unwrap_or_default().to_owned())
+        });
+        assert_eq!(found, expected, "{vars:?}");
+    }
+    // Building for another target (the tool, cross-compiled) reads
+    // TARGET_CXX, not HOST_CXX.
+    let found = with_env(
+        TARGET,
+        "aarch64-unknown-linux-gnu",
+        &[("HOST_CXX", "h"), ("TARGET_CXX", "t")],
+        || Env::from_cargo().setting("CXX").map(|s| s.var),
+    );
+    assert_eq!(found.as_deref(), Some("TARGET_CXX"));
+}
+
+#[test]
+fn launcher_and_compiler_come_first_our_flags_then_the_users() {
+    let _guard = lock();
+    // The settings, and the words of the command for a hot unit, up to its
+    // input, in their order.
+    let cases: [(Settings, &[&str]); 4] = [
+        (
+            Settings {
+                cxx: "ccache g++ -m64",
+                cxxflags: "-Wno-unused",
+                opt: "0",
+                debug: "false",
+                profile: "debug",
+            },
+            &["ccache", "g++", "-m64", "-std=c++20", "-O0", "-Wno-unused"],
+        ),
+        (
+            Settings {
+                cxx: "sccache c++",
+                cxxflags: "",
+                opt: "3",
+                debug: "true",
+                profile: "release",
+            },
+            &["sccache", "c++", "-std=c++20", "-g", "-DNDEBUG", "-O3"],
+        ),
+        (
+            Settings {
+                cxx: "",
+                cxxflags: "-O1 -march=native",
+                opt: "2",
+                debug: "line-tables-only",
+                profile: "debug",
+            },
+            &["c++", "-std=c++20", "-g1", "-O2", "-O1", "-march=native"],
+        ),
+        (
+            Settings {
+                cxx: "clang++",
+                cxxflags: "",
+                opt: "s",
+                debug: "0",
+                profile: "debug",
+            },
+            &["clang++", "-std=c++20", "-Os"],
+        ),
+    ];
+    for (settings, expected) in cases {
+        let cxx = settings.cxx;
+        let words = with_env(
+            TARGET,
+            TARGET,
+            &[
+                ("CXX", cxx),
+                ("CXXFLAGS", settings.cxxflags),
+                ("OPT_LEVEL", settings.opt),
+                ("DEBUG", settings.debug),
+                ("PROFILE", settings.profile),
+            ],
+            || {
+                let mut env = Env::from_cargo();
+                let compiler = cxx::compiler::Compiler::from_env(&mut env, &["core"]);
+                let unit = cxx::units::Unit {
+                    source: "units/x.cpp".to_owned(),
+                    object: "x".to_owned(),
+                    cold: false,
+                };
+                command_words(&compiler.unit_command(&unit))
+            },
+        );
+        // The expected words appear in this order, the launcher and the
+        // compiler's own arguments before everything else.
+        let mut at = 0;
+        for word in expected {
+            match words[at..].iter().position(|w| w == word) {
+                Some(i) => at += i + 1,
+                None => panic!("{cxx:?}: `{word}` missing or out of order in {words:?}"),
+            }
+        }
+        let first_flag = expected.iter().position(|w| *w == "-std=c++20").unwrap();
+        assert_eq!(words[..first_flag], expected[..first_flag], "{cxx:?}");
+        for absent in ["-g", "-g1", "-DNDEBUG"] {
+            if !expected.contains(&absent) {
+                assert!(
+                    !words.iter().any(|w| w == absent),
+                    "{cxx:?}: {absent} in {words:?}"
+                );
+            }
+        }
+    }
+}
+
+#[test]
+fn the_cold_unit_is_optimised_less_above_o0() {
+    let _guard = lock();
+    for (opt, hot, cold) in [
+        ("0", "-O0", "-O0"),
+        ("1", "-O1", "-Og"),
+        ("3", "-O3", "-Og"),
+    ] {
+        let (hot_words, cold_words) = with_env(TARGET, TARGET, &[("OPT_LEVEL", opt)], || {
+            let compiler = cxx::compiler::Compiler::from_env(&mut Env::from_cargo(), &[]);
+            let unit = |cold| cxx::units::Unit {
+                source: "u.cpp".to_owned(),
+                object: "u".to_owned(),
+                cold,
+            };
+            (
+                command_words(&compiler.unit_command(&unit(false))),
+                command_words(&compiler.unit_command(&unit(true))),
+            )
+        });
+        assert!(hot_words.iter().any(|w| w == hot), "{opt}: {hot_words:?}");
+        assert!(
+            cold_words.iter().any(|w| w == cold),
+            "{opt}: {cold_words:?}"
+        );
+    }
+}
+
+fn command_words(command: &std::process::Command) -> Vec<String> {
+    let mut words = vec![command.get_program().to_string_lossy().into_owned()];
+    for arg in command.get_args() {
+        words.push(arg.to_string_lossy().into_owned());
+    }
+    words
+}
+
+#[test]
+fn depfile_prerequisites() {
+    let _guard = lock();
+    let cases: [(&str, &[&str]); 5] = [
+        ("o.o: a.cpp b.h\n", &["a.cpp", "b.h"]),
+        (
+            "o.o: a.cpp \\\n  dir/b.h \\\r\n c.h",
+            &["a.cpp", "dir/b.h", "c.h"],
+        ),
+        (
+            "o.o: with\\ space.h hash\\#.h",
+            &["with space.h", "hash#.h"],
+        ),
+        ("o.o: ünï/cödé.h", &["ünï/cödé.h"]),
+        ("no prerequisites", &[]),
+    ];
+    for (text, expected) in cases {
+        assert_eq!(cxx::depfile::inputs(text), expected, "{text:?}");
+    }
+}
+
+#[test]
+fn an_object_is_current_while_no_input_is_newer() {
+    let _guard = lock();
+    let dir = scratch("depfile");
+    let input = dir.join("a.h");
+    let object = dir.join("a.o");
+    let depfile = dir.join("a.d");
+    std::fs::write(&input, "").unwrap();
+    std::fs::write(&object, "").unwrap();
+    std::fs::write(&depfile, format!("a.o: {}\n", input.display())).unwrap();
+    let now = SystemTime::now();
+    set_modified(&input, now - Duration::from_secs(10));
+    set_modified(&object, now);
+    assert!(cxx::depfile::up_to_date(&object, &depfile));
+    set_modified(&input, now + Duration::from_secs(10));
+    assert!(
+        !cxx::depfile::up_to_date(&object, &depfile),
+        "an input is newer"
+    );
+    set_modified(&input, now - Duration::from_secs(10));
+    std::fs::remove_file(&input).unwrap();
+    assert!(
+        !cxx::depfile::up_to_date(&object, &depfile),
+        "an input is gone"
+    );
+    assert!(
+        !cxx::depfile::up_to_date(&object, &dir.join("none.d")),
+        "no depfile"
+    );
+    assert!(
+        !cxx::depfile::up_to_date(&dir.join("none.o"), &depfile),
+        "no object"
+    );
+}
+
+fn set_modified(path: &Path, time: SystemTime) {
+    File::options()
+        .write(true)
+        .open(path)
+        .unwrap()
+        .set_modified(time)
+        .unwrap();
+}
+
+#[test]
+fn paths_in_normal_form() {
+    let _guard = lock();
+    for (path, expected) in [
+        ("units/../core/a.cpp", "core/a.cpp"),
+        ("./core//a.cpp", "core/a.cpp"),
+        (
+            "../../crates/m/units/../core/x.cpp",
+            "../../crates/m/core/x.cpp",
+        ),
+        ("a/..", "."),
+    ] {
+        assert_eq!(cxx::units::normal(path), expected, "{path}");
+    }
+}
+
+#[test]
+fn every_core_source_is_in_one_unit_file() {
+    let _guard = lock();
+    // The committed unit files against the sources (the build fails
+    // otherwise; this names the problem in a test run too).
+    let dir = Path::new(env!("CARGO_MANIFEST_DIR"));
+    let previous = std::env::current_dir().unwrap();
+    std::env::set_current_dir(dir).unwrap();
+    let units = cxx::units::core_units(".");
+    std::env::set_current_dir(previous).unwrap();
+    let names: Vec<&str> = units.iter().map(|u| u.source.as_str()).collect();
+    assert_eq!(
+        names,
+        [
+            "units/syntax.cpp",
+            "units/expand.cpp",
+            "units/base.cpp",
+            "units/text.cpp"
+        ]
+    );
+    assert_eq!(units.iter().filter(|u| u.cold).count(), 1);
+}
+
+/// Tokens the jobserver holds after each step: acquire while there are
+/// tokens, release one, and give the rest back when dropped.
+fn exercise(makeflags: &str, mut feed: impl Write, mut drain: impl Read) {
+    let mut jobserver = cxx::jobserver::Jobserver::from_makeflags(makeflags)
+        .unwrap_or_else(|| panic!("no jobserver from {makeflags:?}"));
+    feed.write_all(b"++").unwrap();
+    assert!(jobserver.try_acquire());
+    assert!(jobserver.try_acquire());
+    // Empty now: the answer comes at once instead of waiting.
+    assert!(!jobserver.try_acquire());
+    assert_eq!(jobserver.held(), 2);
+    jobserver.release();
+    assert!(jobserver.try_acquire(), "a released token is free again");
+    drop(jobserver);
+    let mut back = [0u8; 2];
+    drain.read_exact(&mut back).unwrap();
+    assert_eq!(&back, b"++", "both tokens given back on drop");
+}
+
+#[cfg(target_os = "linux")]
+#[test]
+fn jobserver_on_an_inherited_pipe() {
+    use std::os::fd::AsRawFd;
+    let _guard = lock();
+    let (reader, writer) = std::io::pipe().unwrap();
+    let (r, w) = (reader.as_raw_fd(), writer.as_raw_fd());
+    for makeflags in [
+        format!("-j --jobserver-fds={r},{w} --jobserver-auth={r},{w}"),
+        format!("--jobserver-fds={r},{w}"),
+    ] {
+        exercise(&makeflags, &writer, &reader);
+    }
+}
+
+#[cfg(unix)]
+#[test]
+fn jobserver_on_a_fifo() {
+    let _guard = lock();
+    let dir = scratch("fifo");
+    let fifo = dir.join("jobserver");
+    let _ = std::fs::remove_file(&fifo);
+    let made = std::process::Command::new("mkfifo")
+        .arg(&fifo)
+        .status()
+        .unwrap();
+    assert!(made.success());
+    let makeflags = format!("-j4 --jobserver-auth=fifo:{}", fifo.display());
+    // Opened read and write, so that neither open waits for the other end.
+    let end = File::options().read(true).write(true).open(&fifo).unwrap();
+    exercise(&makeflags, &end, &end);
+}
+
+#[test]
+fn no_jobserver_without_one_that_can_be_read() {
+    let _guard = lock();
+    let dir = scratch("not-a-fifo");
+    let file = dir.join("plain");
+    std::fs::write(&file, "").unwrap();
+    for makeflags in [
+        "-j4".to_owned(),
+        format!("--jobserver-auth=fifo:{}", file.display()),
+        format!("--jobserver-auth=fifo:{}", dir.join("missing").display()),
+        "--jobserver-auth=999999,999998".to_owned(),
+        "--jobserver-auth=x,y".to_owned(),
+    ] {
+        assert!(
+            cxx::jobserver::Jobserver::from_makeflags(&makeflags).is_none(),
+            "{makeflags}"
+        );
+    }
+}
+
+fn scratch(name: &str) -> PathBuf {
+    let dir = std::env::temp_dir().join(format!(
+        "velmora-build-modules-{}-{name}",
+        std::process::id()
+    ));
+    std::fs::create_dir_all(&dir).unwrap();
+    dir
+}

@@ -19,18 +19,25 @@
 //! # Building
 //!
 //! The build script compiles the core (every `.cpp` file under the
-//! crate's `core/` folder) into a static library and links it into
-//! this crate, so a C++20 compiler is needed at build time:
+//! crate's `core/` folder, through the unit files of `units/`) into a
+//! static library and links it into this crate, so a C++20 compiler is
+//! needed at build time. It reads the settings other C/C++ builds of Rust
+//! crates read, each also as `VAR_<target>`, `VAR_<target_with_underscores>`
+//! and `HOST_VAR`, which come first:
 //!
-//! - `CXX` names it (default `c++`); it may hold a launcher and arguments,
-//!   such as `ccache g++`.
+//! - `CXX` names the compiler (default `c++`); it may start with a launcher
+//!   and hold arguments, such as `ccache g++` or `sccache clang++`.
 //! - `CXXFLAGS` is appended after the build's own flags, so it has the last
-//!   word; `AR` names the archiver (default `ar`).
-//! - The core is always built optimised, also in the dev profile, because it
-//!   runs at every macro expansion of every build that uses it.
+//!   word; `AR` names the archiver (default `ar`); `CXXSTDLIB` the C++
+//!   runtime to link (empty: none).
+//! - The core is optimised as cargo asks for this crate (`OPT_LEVEL`: 0 for
+//!   a dependency's proc macro unless `build-override.opt-level` raises it),
+//!   with debug information only when cargo asks for it.
+//! - The compilers run within cargo's job limit; a compiler without C++20
+//!   is reported once, up front.
 //!
 //! ```text
-//! CXX=clang++ CXXFLAGS=-g cargo build -p velmora-macro
+//! CXX="ccache clang++" CXXFLAGS=-g cargo build -p velmora-macro
 //! ```
 
 extern crate proc_macro;

@@ -343,12 +343,7 @@ fn every_core_source_is_in_one_unit_file() {
     let names: Vec<&str> = units.iter().map(|u| u.source.as_str()).collect();
     assert_eq!(
         names,
-        [
-            "units/syntax.cpp",
-            "units/expand.cpp",
-            "units/base.cpp",
-            "units/text.cpp"
-        ]
+        ["units/parse.cpp", "units/expand.cpp", "units/text.cpp"]
     );
     assert_eq!(units.iter().filter(|u| u.cold).count(), 1);
 }

@@ -1,5 +1,6 @@
 // A unit of the cargo build: see build/cxx/units.rs. Every source under
 // core/ is in exactly one unit file.
+#include "../core/error/syntax_error.cpp"
 #include "../core/expand/join/join.cpp"
 #include "../core/expand/select/keyword.cpp"
 #include "../core/expand/select/parse.cpp"
@@ -8,3 +9,5 @@
 #include "../core/expand/stream_select/stream_select.cpp"
 #include "../core/expand/test_attribute/test.cpp"
 #include "../core/quote/quote.cpp"
+#include "../core/token/literal_text.cpp"
+#include "../core/token/token.cpp"

@@ -53,7 +53,7 @@ impl Env {
         for form in 0..4 {
             let name = match form {
                 0 => format!("{var}_{}", self.target),
-                1 => format!("{var}_{}", self.target.replace('-', "_")),
+                1 => format!("{var}_{}", underscored(&self.target)),
                 2 => format!("{}_{var}", self.kind),
                 _ => var.to_owned(),
             };
@@ -85,6 +85,14 @@ impl Env {
             println!("cargo:rerun-if-env-changed={name}");
         }
     }
+}
+
+fn underscored(target: &str) -> String {
+    let mut out = String::new();
+    for c in target.chars() {
+        out.push(if c == '-' { '_' } else { c });
+    }
+    out
 }
 
 fn cargo_var(name: &str) -> String {

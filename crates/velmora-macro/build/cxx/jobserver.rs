@@ -96,8 +96,8 @@ fn paths(makeflags: &str) -> Option<(String, String)> {
         return None;
     }
     let (read, write) = value.split_once(',')?;
-    let read: u32 = read.parse().ok()?;
-    let write: u32 = write.parse().ok()?;
+    let read: usize = read.parse().ok()?;
+    let write: usize = write.parse().ok()?;
     Some((
         format!("/proc/self/fd/{read}"),
         format!("/proc/self/fd/{write}"),

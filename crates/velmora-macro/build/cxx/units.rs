@@ -19,17 +19,13 @@ pub struct Unit {
     pub cold: bool,
 }
 
-/// The core's unit files, longest to compile first, so that the last to
-/// start are the short ones; whether each is cold. Four units of about the
-/// same cost: on 2 cores two pairs end together, on more the longest unit
-/// is not much longer than the lexer's, which cannot be split
-/// (`bench/unit-layout` measures the choices; CONTRIBUTING.md, "Building").
-const CORE_UNITS: [(&str, bool); 4] = [
-    ("syntax", false),
-    ("expand", false),
-    ("base", false),
-    ("text", true),
-];
+/// The core's unit files, longest to compile first; whether each is cold:
+/// the input side (the ABI and the syntax rules), the output side (tokens,
+/// errors, templates and the expanders), the lexer and printer. Measured
+/// (`bench/unit-layout`): two hot units take about a sixth less CPU than
+/// three, and as little wall time on 2 cores, where the lexer's unit runs
+/// beside the shorter one.
+const CORE_UNITS: [(&str, bool); 3] = [("parse", false), ("expand", false), ("text", true)];
 
 /// The core's units, for the velmora-macro package folder `crate_dir`
 /// (`.` or a relative path from another package). Fails the build unless

@@ -1,5 +1,7 @@
 // A unit of the cargo build: see build/cxx/units.rs. Every source under
 // core/ is in exactly one unit file.
+#include "../core/abi/capi.cpp"
+#include "../core/abi/codec.cpp"
 #include "../core/syntax/block.cpp"
 #include "../core/syntax/expr.cpp"
 #include "../core/syntax/expr_atom.cpp"

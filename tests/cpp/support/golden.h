@@ -1,14 +1,14 @@
-// Helpers for golden tests: token streams from Rust text, reviewable dumps,
-// and comparisons that say where two streams part.
+// Helpers for token-exact tests of the parser, the quotation and the
+// printer: token streams from Rust text, reviewable dumps, and comparisons
+// that say where two streams part. (Whole expansions are golden files
+// under tests/golden, compared through the C entry point: golden_file.h.)
 //
-// A typical expansion test lexes the macro input, expands it, and compares
-// the result with the expected Rust text, in which the pieces taken from the
+// A typical test lexes an input, runs a rule over it, and compares the
+// result with the expected Rust text, in which the pieces taken from the
 // input are marked with `$( … )`:
 //
-//   const TokenStream input = lex_input("a = fut => a, complete => 0");
-//   EXPECT_TOKENS_EQ(select(input),
-//                    expected_tokens("… __velmora_crate::async_await::assert_unpin(&$(fut)); …"
-//                                    "… => $2(a), …", input));
+//   const TokenStream input = lex_input("x = 1");
+//   EXPECT_TOKENS_EQ(rule(input), expected_tokens("let $(x) = $(1);", input));
 //
 // The expected text is lexed in template mode (every token at the call site,
 // punctuation spaced as generated code), and each `$( … )` is replaced by

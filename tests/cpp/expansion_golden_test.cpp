@@ -69,6 +69,9 @@ std::string shown(const fs::path& path) {
   return fs::relative(path, fs::path(VELMORA_SOURCE_DIR)).string();
 }
 
+// How gtest names a case in its messages.
+void PrintTo(const Case& c, std::ostream* out) { *out << shown(c.path); }
+
 class ExpansionGolden : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ExpansionGolden, MatchesTheFile) {

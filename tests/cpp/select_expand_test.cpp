@@ -16,23 +16,6 @@
 namespace velmora {
 namespace {
 
-// Every tree of `stream` in pre-order, groups before their contents.
-std::vector<const TokenTree*> all_trees(const TokenStream& stream) {
-  std::vector<const TokenTree*> out;
-  std::vector<std::pair<const TokenStream*, size_t>> stack{{&stream, 0}};
-  while (!stack.empty()) {
-    auto& [tokens, next] = stack.back();
-    if (next == tokens->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const TokenTree& t = (*tokens)[next++];
-    out.push_back(&t);
-    if (const Group* g = t.group()) stack.push_back({&g->tokens(), 0});
-  }
-  return out;
-}
-
 TEST(SelectExpand, SelectBiasedIsTheInnerRoutineWithoutShuffle) {
   const TokenStream input = lex_input("v = fut => v, w = make() => w * 2, complete => 0");
   EXPECT_TOKENS_EQ(select_inner(input, false), select_biased(input));
@@ -44,7 +27,7 @@ TEST(SelectExpand, SelectBiasedIsTheInnerRoutineWithoutShuffle) {
 TEST(SelectExpand, MessageLiteral) {
   const TokenStream out = select_biased(TokenStream{});
   const Literal* literal = nullptr;
-  for (const TokenTree* t : all_trees(out))
+  for (const TokenTree* t : preorder(out))
     if (t->literal()) {
       ASSERT_EQ(literal, nullptr) << "a second literal: " << t->literal()->text;
       literal = t->literal();
@@ -69,7 +52,7 @@ TEST(SelectExpand, DeepNestingExpands) {
   run_with_stack(1 << 20, [&] { out = select_biased(input); });
   ASSERT_EQ(out.size(), 1u) << print(out);
   ASSERT_TRUE(out[0].group()) << print(out);
-  const std::vector<const TokenTree*> trees = all_trees(out);
+  const std::vector<const TokenTree*> trees = preorder(out);
   for (size_t piece : {0, 2, 5}) {
     const uint32_t origin = input[piece].origin();
     EXPECT_TRUE(std::any_of(trees.begin(), trees.end(),
@@ -114,7 +97,7 @@ TEST(SelectExpand, TenThousandCases) {
   }
   const TokenStream out = select(lex_input(input));
   ASSERT_EQ(out.size(), 1u) << print(out).substr(0, 200);
-  const std::vector<const TokenTree*> trees = all_trees(out);
+  const std::vector<const TokenTree*> trees = preorder(out);
   // The texts of the trees that `keep` picks, in pre-order.
   const auto texts = [&](auto keep) {
     std::vector<std::string> found;

@@ -7,6 +7,7 @@
 
 #include "abi/codec.h"
 #include "abi/velmora_core.h"
+#include "support/golden.h"
 #include "support/input_buffer.h"
 #include "text/lexer.h"
 #include "text/printer.h"
@@ -20,24 +21,6 @@ uint32_t u32_at(const uint8_t* p) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
   return v;
-}
-
-// Every tree of the decoded input streams, tree k at index k - 1.
-std::vector<const TokenTree*> trees_in_order(const std::vector<TokenStream>& streams) {
-  std::vector<const TokenTree*> trees;
-  std::vector<std::pair<const TokenStream*, size_t>> stack;
-  for (auto s = streams.rbegin(); s != streams.rend(); ++s) stack.push_back({&*s, 0});
-  while (!stack.empty()) {
-    auto& [stream, next] = stack.back();
-    if (next == stream->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const TokenTree& t = (*stream)[next++];
-    trees.push_back(&t);
-    if (const Group* g = t.group()) stack.push_back({&g->tokens(), 0});
-  }
-  return trees;
 }
 
 struct Read {
@@ -133,7 +116,13 @@ AbiExpansion expand_through_abi(uint32_t macro_id, std::string_view arguments,
   const int32_t status = velmora_expand(macro_id, buffer.data(), buffer.size(), &out);
   Read read;
   if (status == VELMORA_OK) {
-    read = read_output(out.data, out.len, trees_in_order(*numbered));
+    // Tree k of the buffer is at index k - 1: the streams' trees in order.
+    std::vector<const TokenTree*> trees;
+    for (const TokenStream& s : *numbered) {
+      const std::vector<const TokenTree*> in_stream = preorder(s);
+      trees.insert(trees.end(), in_stream.begin(), in_stream.end());
+    }
+    read = read_output(out.data, out.len, trees);
   } else {
     read.failure = "the core reports a fault: " +
                    std::string(reinterpret_cast<const char*>(out.data), out.len);

@@ -54,10 +54,10 @@ std::vector<Edit> edits(const std::vector<std::string_view>& a,
     while (i < n || j < m) {
       if (i < n && j < m && a[prefix + i] == b[prefix + j]) {
         out.push_back(Edit::Keep), ++i, ++j;
-      } else if (j < m && (i == n || at(i, j + 1) >= at(i + 1, j))) {
-        out.push_back(Edit::Add), ++j;
+      } else if (i < n && (j == m || at(i + 1, j) >= at(i, j + 1))) {
+        out.push_back(Edit::Remove), ++i;  // removed lines first, as diff shows them
       } else {
-        out.push_back(Edit::Remove), ++i;
+        out.push_back(Edit::Add), ++j;
       }
     }
   }

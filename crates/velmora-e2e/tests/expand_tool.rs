@@ -237,7 +237,11 @@ fn token_listing_shows_kind_spacing_and_origin() {
         lines[first_colon + 1],
         ["Punct", ":", "alone", "call", "site"]
     );
-    assert!(lines.contains(&vec!["Ident", "fut", "1:1"]), "{listing}");
+    // The operand is the input's own tree, handed back as it came.
+    assert!(
+        lines.contains(&vec!["Ident", "fut", "1:1", "input"]),
+        "{listing}"
+    );
     // Tokens inside a group are indented under it.
     assert!(
         listing

@@ -1,6 +1,5 @@
 #include "support/abi_expansion.h"
 
-#include <cstring>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -124,8 +123,8 @@ AbiExpansion expand_through_abi(uint32_t macro_id, std::string_view arguments,
     }
     read = read_output(out.data, out.len, trees);
   } else {
-    read.failure = "the core reports a fault: " +
-                   std::string(reinterpret_cast<const char*>(out.data), out.len);
+    read.failure = "the core reports a fault: ";
+    if (out.data) read.failure.append(reinterpret_cast<const char*>(out.data), out.len);
   }
   velmora_buffer_free(out);
   if (!read.failure.empty()) return {std::move(read.failure), {}, {}};

@@ -43,7 +43,8 @@ std::vector<Edit> edits(const std::vector<std::string_view>& a,
     out.insert(out.end(), n, Edit::Remove);
     out.insert(out.end(), m, Edit::Add);
   } else {
-    // common[i][j]: the longest common run of a[i..n) and b[j..m), in the middle.
+    // common[i][j]: the length of a longest common subsequence of the
+    // middle lines a[i..n) and b[j..m).
     std::vector<uint32_t> common((n + 1) * (m + 1), 0);
     const auto at = [&](size_t i, size_t j) -> uint32_t& { return common[i * (m + 1) + j]; };
     for (size_t i = n; i-- > 0;)

@@ -55,10 +55,13 @@ Read read_output(const uint8_t* data, size_t len, const std::vector<const TokenT
     const uint8_t* p = data + kHeader + kRecord * r;
     const uint8_t kind = p[0], flag = p[1];
     const uint32_t a = u32_at(p + 8), b = u32_at(p + 12);
+    // A span field this reader does not know (a new kind of span) fails
+    // the case rather than being listed as something it is not.
+    if (p[2] > 2 || p[3] != 0) return {{}, "an unknown span form: record " + std::to_string(r)};
     Span span{u32_at(p + 4), static_cast<SpanPart>(p[2])};
     if (!span.is_call_site()) {
       const TokenTree* at = tree(span.tree);
-      if (!at || p[2] > 2) return {{}, "a span names no input tree: record " + std::to_string(r)};
+      if (!at) return {{}, "a span names no input tree: record " + std::to_string(r)};
       if (!at->group()) span.part = SpanPart::Whole;
     }
     if ((kind == 0 || kind == 2) && size_t{a} + b > text_len)

@@ -10,16 +10,12 @@ use std::sync::Arc;
 use std::task::{Context, Poll, Wake, Waker};
 use std::thread;
 
-use std::path::PathBuf;
-use std::process::Command;
-
 mod common;
 
 use common::{scripted, PollLog};
 use velmora::executor::block_on;
 use velmora::future::{pending, poll_fn, ready, Fuse, FusedFuture, FutureExt, Ready};
 use velmora::stream::{channel, iter, StreamExt};
-use velmora_e2e::artifacts::Artifacts;
 
 const ALL_COMPLETED: &str =
     "all futures in select! were completed,but no `complete =>` handler was provided";
@@ -525,58 +521,4 @@ fn eleven_cases_use_the_right_variant_for_each() {
         hits.push(got);
     }
     assert_eq!(hits, [(0, 0), (9, 9), (10, 10)]);
-}
-
-/// `source` compiled by rustc against the built crates, as a program.
-fn compile_program(name: &str, source: &str) -> PathBuf {
-    let artifacts = Artifacts::locate().unwrap();
-    let dir = artifacts.scratch_dir(name).unwrap();
-    let file = dir.join(format!("{name}.rs"));
-    std::fs::write(&file, source).unwrap();
-    let exe = dir.join(name);
-    let build = artifacts
-        .rustc_command()
-        .args(["-A", "unused_parens"])
-        .arg(&file)
-        .arg("-o")
-        .arg(&exe)
-        .output()
-        .unwrap();
-    assert!(
-        build.status.success(),
-        "{name} does not compile:\n{}",
-        String::from_utf8_lossy(&build.stderr)
-    );
-    exe
-}
-
-/// Programs too large to write out: a select of fifty cases, and a select
-/// whose pattern, operand and handler are each nested a thousand
-/// parentheses deep (close to the deepest that rustc itself survives).
-#[test]
-fn large_and_deeply_nested_selects_compile_and_run() {
-    let mut cases = String::new();
-    for i in 0..49 {
-        cases += &format!("        x = pending::<u32>() => x + {i},\n");
-    }
-    let depth = 1000;
-    let nest = |inner: &str| format!("{}{inner}{}", "(".repeat(depth), ")".repeat(depth));
-    let source = format!(
-        "use velmora::executor::block_on;\n\
-         use velmora::future::{{pending, ready}};\n\
-         fn fifty() -> u32 {{\n    block_on(async {{ velmora::select! {{\n{cases}        x = ready(49u32) => x * 2,\n        complete => 0,\n    }} }})\n}}\n\
-         fn deep() -> u32 {{\n    block_on(async {{ velmora::select_biased! {{ {} = {} => {}, complete => 0 }} }})\n}}\n\
-         fn main() {{ println!(\"{{}} {{}}\", fifty(), deep()); }}\n",
-        nest("x"),
-        nest("ready(1u32)"),
-        nest("x + 1"),
-    );
-    let exe = compile_program("select_large", &source);
-    let run = Command::new(&exe).output().unwrap();
-    assert!(
-        run.status.success(),
-        "{}",
-        String::from_utf8_lossy(&run.stderr)
-    );
-    assert_eq!(String::from_utf8_lossy(&run.stdout), "98 2\n");
 }

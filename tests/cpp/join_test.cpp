@@ -21,10 +21,10 @@ std::string join_bindings(int n) {
   std::string out;
   for (int i = 0; i < n; ++i) {
     std::string fut = "_fut" + std::to_string(i);
-    out += "let mut " + fut + " = __velmora_crate::future::maybe_done($(op" + std::to_string(i) +
-           "));\n";
-    out +=
-        "let mut " + fut + " = unsafe { __velmora_crate::Pin::new_unchecked(&mut " + fut + ") };\n";
+    std::string op = "$(op" + std::to_string(i) + ")";
+    out += "@" + op + "{ let mut " + fut + " = __velmora_crate::future::maybe_done(" + op + ");\n";
+    out += "let mut " + fut + " = unsafe { __velmora_crate::Pin::new_unchecked(&mut " + fut +
+           ") }; }\n";
   }
   return out;
 }
@@ -40,9 +40,10 @@ std::string expected_join(int n) {
   std::string polls, takes;
   for (int i = 0; i < n; ++i) {
     std::string fut = "_fut" + std::to_string(i);
-    polls += "__all_done &= __velmora_crate::future::Future::poll(" + fut +
-             ".as_mut(), __cx).is_ready();\n";
-    takes += fut + ".as_mut().take_output().unwrap(),\n";
+    std::string at = "@$(op" + std::to_string(i) + ")";
+    polls += at + "{ __all_done &= __velmora_crate::future::Future::poll(" + fut +
+             ".as_mut(), __cx).is_ready(); }\n";
+    takes += at + "{ " + fut + ".as_mut().take_output().unwrap() },\n";
   }
   return "{\n" + join_bindings(n) +
          "__velmora_crate::future::poll_fn(move |__cx: &mut __velmora_crate::task::Context<'_>| {\n"
@@ -63,7 +64,8 @@ std::string expected_try_join(int n) {
   std::string checks, takes;
   for (int i = 0; i < n; ++i) {
     std::string fut = "_fut" + std::to_string(i);
-    checks += "if __velmora_crate::future::Future::poll(" + fut +
+    std::string at = "@$(op" + std::to_string(i) + ")";
+    checks += at + "{ if __velmora_crate::future::Future::poll(" + fut +
               ".as_mut(), __cx).is_pending() {\n"
               "    __all_done = false;\n"
               "} else if " +
@@ -71,9 +73,9 @@ std::string expected_try_join(int n) {
               ".as_mut().output_mut().unwrap().is_err() {\n"
               "    #[allow(unreachable_code)]\n"
               "    return __velmora_crate::task::Poll::Ready(__velmora_crate::Err(" +
-              fut + ".as_mut().take_output().unwrap().err().unwrap()));\n}\n";
-    takes +=
-        "#[allow(unreachable_code)] " + fut + ".as_mut().take_output().unwrap().ok().unwrap(),\n";
+              fut + ".as_mut().take_output().unwrap().err().unwrap()));\n} }\n";
+    takes += at + "{ #[allow(unreachable_code)] " + fut +
+             ".as_mut().take_output().unwrap().ok().unwrap() },\n";
   }
   return "{\n" + join_bindings(n) +
          "#[allow(clippy::diverging_sub_expression)]\n"

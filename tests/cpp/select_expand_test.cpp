@@ -21,11 +21,14 @@ constexpr const char* kWorkedExampleBiased = R"(
 {
     enum __PrivResult<_0, _1,> { _0(_0), _1(_1), Complete }
     let __select_result = {
+        @$(fut){
         __velmora_crate::async_await::assert_fused_future(&$(fut));
         __velmora_crate::async_await::assert_unpin(&$(fut));
+        }
         let mut _1 = $(make());
         let mut __poll_fn = |__cx: &mut __velmora_crate::task::Context<'_>| {
             let mut __any_polled = false;
+            @$(fut){
             let mut _0 = |__cx: &mut __velmora_crate::task::Context<'_>| {
                 let mut $(fut) = unsafe { __velmora_crate::Pin::new_unchecked(&mut $(fut)) };
                 if __velmora_crate::future::FusedFuture::is_terminated(&$(fut)) {
@@ -35,6 +38,8 @@ constexpr const char* kWorkedExampleBiased = R"(
                 }
             };
             let _0: &mut dyn FnMut(&mut __velmora_crate::task::Context<'_>) -> __velmora_crate::Option<__velmora_crate::task::Poll<_>> = &mut _0;
+            }
+            @$(make()){
             let mut _1 = |__cx: &mut __velmora_crate::task::Context<'_>| {
                 let mut _1 = unsafe { __velmora_crate::Pin::new_unchecked(&mut _1) };
                 if __velmora_crate::future::FusedFuture::is_terminated(&_1) {
@@ -44,6 +49,7 @@ constexpr const char* kWorkedExampleBiased = R"(
                 }
             };
             let _1: &mut dyn FnMut(&mut __velmora_crate::task::Context<'_>) -> __velmora_crate::Option<__velmora_crate::task::Poll<_>> = &mut _1;
+            }
             let mut __select_arr = [_0, _1];
             for poller in &mut __select_arr {
                 let poller: &mut &mut dyn FnMut(&mut __velmora_crate::task::Context<'_>) -> __velmora_crate::Option<__velmora_crate::task::Poll<_>> = poller;
@@ -63,11 +69,11 @@ constexpr const char* kWorkedExampleBiased = R"(
         };
         __velmora_crate::future::poll_fn(__poll_fn).await
     };
-    match __select_result {
-        __PrivResult::_0($1(v)) => $2(v),
-        __PrivResult::_1($1(w)) => $(w * 2),
-        __PrivResult::Complete => { $(0) },
-    }
+    @$1(v){ match __select_result {
+        @$1(v){ __PrivResult::_0($1(v)) => $2(v), }
+        @$1(w){ __PrivResult::_1($1(w)) => $(w * 2), }
+        @$(0){ __PrivResult::Complete => { $(0) }, }
+    } }
 }
 )";
 
@@ -77,38 +83,56 @@ constexpr const char* kShuffle = "__velmora_crate::async_await::shuffle(&mut __s
 // case. The backslash continuation keeps twenty spaces of source text out
 // of the message.
 constexpr const char* kPanic =
-    "panic!(\"all futures in select! were completed,\\\n"
+    "::core::panic!(\"all futures in select! were completed,\\\n"
     "                    but no `complete =>` handler was provided\")";
 
 // The pieces of the expected text, for composing the other cases.
-std::string poller(const std::string& var, const std::string& fut) {
-  return "let mut " + var +
-         " = |__cx: &mut __velmora_crate::task::Context<'_>| {\n"
-         "    let mut " +
-         fut + " = unsafe { __velmora_crate::Pin::new_unchecked(&mut " + fut +
-         ") };\n"
-         "    if __velmora_crate::future::FusedFuture::is_terminated(&" +
-         fut +
-         ") {\n"
-         "        __velmora_crate::None\n"
-         "    } else {\n"
-         "        __velmora_crate::Some(__velmora_crate::future::FutureExt::poll_unpin(&mut " +
-         fut + ", __cx,).map(__PrivResult::" + var +
-         "))\n"
-         "    }\n"
-         "};\n"
-         "let " +
-         var +
-         ": &mut dyn FnMut(&mut __velmora_crate::task::Context<'_>) -> "
-         "__velmora_crate::Option<__velmora_crate::task::Poll<_>> = &mut " +
-         var + ";\n";
+// The poller of case `var` over `fut`, placed at the operand `at` (spans
+// aside when `at` is empty).
+std::string poller(const std::string& var, const std::string& fut, const std::string& at) {
+  const std::string text =
+      "let mut " + var +
+      " = |__cx: &mut __velmora_crate::task::Context<'_>| {\n"
+      "    let mut " +
+      fut + " = unsafe { __velmora_crate::Pin::new_unchecked(&mut " + fut +
+      ") };\n"
+      "    if __velmora_crate::future::FusedFuture::is_terminated(&" +
+      fut +
+      ") {\n"
+      "        __velmora_crate::None\n"
+      "    } else {\n"
+      "        __velmora_crate::Some(__velmora_crate::future::FutureExt::poll_unpin(&mut " +
+      fut + ", __cx,).map(__PrivResult::" + var +
+      "))\n"
+      "    }\n"
+      "};\n"
+      "let " +
+      var +
+      ": &mut dyn FnMut(&mut __velmora_crate::task::Context<'_>) -> "
+      "__velmora_crate::Option<__velmora_crate::task::Poll<_>> = &mut " +
+      var + ";";
+  return (at.empty() ? text : "@" + at + "{ " + text + " }") + "\n";
 }
 
 std::string assertions(const std::string& path) {
-  return "__velmora_crate::async_await::assert_fused_future(&" + path +
+  return "@" + path + "{ __velmora_crate::async_await::assert_fused_future(&" + path +
          ");\n"
          "__velmora_crate::async_await::assert_unpin(&" +
-         path + ");\n";
+         path + "); }\n";
+}
+
+// A result arm, placed at its pattern.
+std::string arm(const std::string& var, const std::string& pattern, const std::string& handler) {
+  return "@" + pattern + "{ __PrivResult::" + var + "(" + pattern + ") => " + handler + ", }\n";
+}
+
+std::string complete_arm(const std::string& handler) {
+  return "@" + handler + "{ __PrivResult::Complete => { " + handler + " }, }\n";
+}
+
+// The dispatch `match`, placed at the pattern `at`.
+std::string placed(const std::string& at, const std::string& text) {
+  return "@" + at + "{ " + text + " }";
 }
 
 struct Expected {
@@ -197,7 +221,7 @@ TEST(SelectExpand, OnlyComplete) {
   Expected e;
   e.declaration = "enum __PrivResult { Complete }";
   e.all_terminated = kReadyComplete;
-  e.dispatch = "match __select_result { __PrivResult::Complete => { $(done()) }, }";
+  e.dispatch = "match __select_result { " + complete_arm("$(done())") + "}";
   expect_expansion("complete => done()", false, block(e));
 }
 
@@ -213,16 +237,15 @@ TEST(SelectExpand, DefaultAndCompleteWithCases) {
   Expected e;
   e.declaration = "enum __PrivResult<_0,> { _0(_0), Complete }";
   e.bindings = assertions("$(f)");
-  e.pollers = poller("_0", "$(f)");
+  e.pollers = poller("_0", "$(f)", "$(f)");
   e.array = "_0";
   e.shuffle = true;
   e.all_terminated = kReadyComplete;
   e.has_default = true;
   // The complete handler gets braces of its own; the default handler is bare.
-  e.dispatch = default_dispatch(
-      "__PrivResult::_0($1(x)) => $(x + 1),\n"
-      "__PrivResult::Complete => { $({ c }) },\n",
-      "$({ d })");
+  e.dispatch = placed(
+      "$1(x)",
+      default_dispatch(arm("_0", "$1(x)", "$(x + 1)") + complete_arm("$({ c })"), "$({ d })"));
   expect_expansion("default => { d } x = f => x + 1, complete => { c }", true, block(e));
 }
 
@@ -230,10 +253,10 @@ TEST(SelectExpand, OneCaseWithSelect) {
   Expected e;
   e.declaration = "enum __PrivResult<_0,> { _0(_0), }";
   e.bindings = assertions("$(f)");
-  e.pollers = poller("_0", "$(f)");
+  e.pollers = poller("_0", "$(f)", "$(f)");
   e.array = "_0";
   e.shuffle = true;
-  e.dispatch = "match __select_result { __PrivResult::_0($(v)) => $(()), }";
+  e.dispatch = placed("$(v)", "match __select_result { " + arm("_0", "$(v)", "$(())") + "}");
   expect_expansion("v = f => ()", true, block(e));
 }
 
@@ -247,12 +270,12 @@ TEST(SelectExpand, ElevenCases) {
     variants += var + "(" + var + "), ";
     array += (i ? ", " : "") + var;
     e.bindings += assertions("$(f" + n + ")");
-    e.pollers += poller(var, "$(f" + n + ")");
-    arms += "__PrivResult::" + var + "($(p" + n + ")) => $(h" + n + "),\n";
+    e.pollers += poller(var, "$(f" + n + ")", "$(f" + n + ")");
+    arms += arm(var, "$(p" + n + ")", "$(h" + n + ")");
   }
   e.declaration = "enum __PrivResult<" + params + "> { " + variants + "}";
   e.array = array;
-  e.dispatch = "match __select_result {\n" + arms + "}";
+  e.dispatch = placed("$(p0)", "match __select_result {\n" + arms + "}");
   expect_expansion(input.c_str(), false, block(e));
 }
 
@@ -270,16 +293,16 @@ TEST(SelectExpand, PathAndNonPathOperandsInterleaved) {
                "let mut _3 = $((z));\n" + "let mut _4 = $(self.f);\n" +
                assertions("$(<T as U>::C)") + "let mut _6 = $(async { 9 });\n" +
                assertions("$(n::<u8>)");
-  e.pollers = poller("_0", "$(x)") + poller("_1", "_1") + poller("_2", "$(m::y)") +
-              poller("_3", "_3") + poller("_4", "_4") + poller("_5", "$(<T as U>::C)") +
-              poller("_6", "_6") + poller("_7", "$(n::<u8>)");
+  e.pollers = poller("_0", "$(x)", "$(x)") + poller("_1", "_1", "$(make())") +
+              poller("_2", "$(m::y)", "$(m::y)") + poller("_3", "_3", "$((z))") +
+              poller("_4", "_4", "$(self.f)") + poller("_5", "$(<T as U>::C)", "$(<T as U>::C)") +
+              poller("_6", "_6", "$(async { 9 })") + poller("_7", "$(n::<u8>)", "$(n::<u8>)");
   e.array = "_0, _1, _2, _3, _4, _5, _6, _7";
-  e.dispatch =
-      "match __select_result {\n"
-      "__PrivResult::_0($(a)) => $(10),\n__PrivResult::_1($(b)) => $(11),\n"
-      "__PrivResult::_2($(c)) => $(12),\n__PrivResult::_3($(d)) => $(13),\n"
-      "__PrivResult::_4($(e)) => $(14),\n__PrivResult::_5($(g)) => $(15),\n"
-      "__PrivResult::_6($(h)) => $(16),\n__PrivResult::_7($(i)) => $(17),\n}";
+  e.dispatch = placed("$(a)", "match __select_result {\n" + arm("_0", "$(a)", "$(10)") +
+                                  arm("_1", "$(b)", "$(11)") + arm("_2", "$(c)", "$(12)") +
+                                  arm("_3", "$(d)", "$(13)") + arm("_4", "$(e)", "$(14)") +
+                                  arm("_5", "$(g)", "$(15)") + arm("_6", "$(h)", "$(16)") +
+                                  arm("_7", "$(i)", "$(17)") + "}");
   expect_expansion(input, false, block(e));
 }
 
@@ -289,13 +312,14 @@ TEST(SelectExpand, BlockAndNonBlockHandlers) {
   Expected e;
   e.declaration = "enum __PrivResult<_0, _1, _2,> { _0(_0), _1(_1), _2(_2), }";
   e.bindings = assertions("$(f)") + assertions("$(g)") + assertions("$(h)");
-  e.pollers = poller("_0", "$(f)") + poller("_1", "$(g)") + poller("_2", "$(h)");
+  e.pollers =
+      poller("_0", "$(f)", "$(f)") + poller("_1", "$(g)", "$(g)") + poller("_2", "$(h)", "$(h)");
   e.array = "_0, _1, _2";
-  e.dispatch =
-      "match __select_result {\n"
-      "__PrivResult::_0($(Some(a) | None)) => $({ a; 1 }),\n"
-      "__PrivResult::_1($(| B)) => $(if c { 2 } else { 3 }),\n"
-      "__PrivResult::_2($((x, _))) => $('l: { x }),\n}";
+  // The `match` is placed at the first pattern that may not match all.
+  e.dispatch = placed("$(Some(a) | None)", "match __select_result {\n" +
+                                               arm("_0", "$(Some(a) | None)", "$({ a; 1 })") +
+                                               arm("_1", "$(| B)", "$(if c { 2 } else { 3 })") +
+                                               arm("_2", "$((x, _))", "$('l: { x })") + "}");
   expect_expansion(
       "Some(a) | None = f => { a; 1 } | B = g => if c { 2 } else { 3 }, (x, _) = h => 'l: { x }",
       false, block(e));
@@ -321,7 +345,7 @@ TEST(SelectExpand, MessageLiteral) {
   }
   ASSERT_NE(literal, nullptr);
   EXPECT_EQ(literal->text.size(), 103u);
-  EXPECT_EQ(literal->text, panic_call[2].group()->tokens()[0].literal()->text);
+  EXPECT_EQ(literal->text, panic_call[7].group()->tokens()[0].literal()->text);
   EXPECT_EQ(literal->span, Span::call_site());
   EXPECT_EQ(string_literal_value(literal->text),
             "all futures in select! were completed,but no `complete =>` handler was provided");
@@ -365,10 +389,11 @@ TEST(SelectExpand, DeepNestingExpands) {
   Expected e;
   e.declaration = "enum __PrivResult<_0,> { _0(_0), }";
   e.bindings = "let mut _0 = $(" + operand + ");\n";
-  e.pollers = poller("_0", "_0");
+  e.pollers = poller("_0", "_0", "$(" + operand + ")");
   e.array = "_0";
   e.dispatch =
-      "match __select_result { __PrivResult::_0($(" + pattern + ")) => $(" + handler + "), }";
+      placed("$(" + pattern + ")", "match __select_result { " +
+                                       arm("_0", "$(" + pattern + ")", "$(" + handler + ")") + "}");
   const TokenStream input = lex_input(input_text);
   TokenStream out;
   run_with_stack(1 << 20, [&] { out = select_biased(input); });
@@ -412,7 +437,7 @@ TEST(SelectExpand, TenThousandCases) {
     variants += var + "(" + var + "), ";
     array += (i ? ", " : "") + var;
     e.bindings += "let mut " + var + " = f" + k + "();\n";
-    e.pollers += poller(var, var);
+    e.pollers += poller(var, var, "");
     arms += "__PrivResult::" + var + "(x) => " + k + ",\n";
   }
   e.declaration = "enum __PrivResult<" + params + "> { " + variants + "}";

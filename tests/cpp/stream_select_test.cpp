@@ -31,10 +31,15 @@ TokenStream expand(const TokenStream& input) {
 //  2. an item does not `return` from inside the loop: it is kept in `ready`,
 //     the loop is left with `break`, the operands that ended in this call are
 //     retired, and only then is the item returned. A plain merge writes
-//     `return r;` in the item arm and has neither `ready` nor the `if let`.
+//     `return r;` in the item arm and has neither `ready` nor the `if let`;
+//  3. the `poll_next` that skips retired operands with `continue` allows
+//     clippy's `needless_continue`, which would otherwise fire at the
+//     user's call site.
+// Names that a user's scope could shadow are paths: `Option`, `Some` and
+// `None` through `__velmora_crate`, `panic!` as `::core::panic!`.
 constexpr std::string_view kTwoOperands = R"({
     #[derive(Debug)]
-    struct StreamSelect<_0, _1>(Option<_0>, Option<_1>);
+    struct StreamSelect<_0, _1>(__velmora_crate::Option<_0>, __velmora_crate::Option<_1>);
 
     enum StreamEnum<_0, _1> {
         _0(_0), _1(_1),
@@ -48,11 +53,11 @@ constexpr std::string_view kTwoOperands = R"({
     {
         type Item = ITEM;
 
-        fn poll_next(mut self: ::std::pin::Pin<&mut Self>, cx: &mut __velmora_crate::task::Context<'_>) -> __velmora_crate::task::Poll<Option<Self::Item>> {
+        fn poll_next(mut self: ::std::pin::Pin<&mut Self>, cx: &mut __velmora_crate::task::Context<'_>) -> __velmora_crate::task::Poll<__velmora_crate::Option<Self::Item>> {
             match self.get_mut() {
                 Self::_0(_0) => ::std::pin::Pin::new(_0).poll_next(cx),
                 Self::_1(_1) => ::std::pin::Pin::new(_1).poll_next(cx),
-                Self::None => panic!("StreamEnum::None should never be polled!"),
+                Self::None => ::core::panic!("StreamEnum::None should never be polled!"),
             }
         }
     }
@@ -64,12 +69,13 @@ constexpr std::string_view kTwoOperands = R"({
     {
         type Item = ITEM;
 
-        fn poll_next(mut self: ::std::pin::Pin<&mut Self>, cx: &mut __velmora_crate::task::Context<'_>) -> __velmora_crate::task::Poll<Option<Self::Item>> {
+        #[allow(clippy::needless_continue)]                            // MEND 3
+        fn poll_next(mut self: ::std::pin::Pin<&mut Self>, cx: &mut __velmora_crate::task::Context<'_>) -> __velmora_crate::task::Poll<__velmora_crate::Option<Self::Item>> {
             let Self(ref mut __0, ref mut __1) = self.get_mut();
             let mut ___0 = false;
             let mut ___1 = false;
             let mut any_pending = false;
-            let mut ready = None;                                   // MEND 2
+            let mut ready = __velmora_crate::None;                                   // MEND 2
             {
                 let mut stream_array = [__0.as_mut().map(|f| StreamEnum::_0(f)).unwrap_or(StreamEnum::None), __1.as_mut().map(|f| StreamEnum::_1(f)).unwrap_or(StreamEnum::None)];
                 __velmora_crate::async_await::shuffle(&mut stream_array);
@@ -78,14 +84,14 @@ constexpr std::string_view kTwoOperands = R"({
                         continue;
                     } else {
                         match __velmora_crate::stream::Stream::poll_next(::std::pin::Pin::new(&mut s), cx) {
-                            r @ __velmora_crate::task::Poll::Ready(Some(_)) => {
-                                ready = Some(r);                    // MEND 2
+                            r @ __velmora_crate::task::Poll::Ready(__velmora_crate::Some(_)) => {
+                                ready = __velmora_crate::Some(r);                    // MEND 2
                                 break;                              // MEND 2
                             },
                             __velmora_crate::task::Poll::Pending => {
                                 any_pending = true;
                             },
-                            __velmora_crate::task::Poll::Ready(None) => {
+                            __velmora_crate::task::Poll::Ready(__velmora_crate::None) => {
                                 match s {
                                     StreamEnum::_0(_) => {
                                         ___0 = true;
@@ -93,7 +99,7 @@ constexpr std::string_view kTwoOperands = R"({
                                     StreamEnum::_1(_) => {
                                         ___1 = true;
                                     },
-                                    StreamEnum::None => panic!("StreamEnum::None should never be polled!"),
+                                    StreamEnum::None => ::core::panic!("StreamEnum::None should never be polled!"),
                                 }
                             },
                         }
@@ -101,28 +107,28 @@ constexpr std::string_view kTwoOperands = R"({
                 }
             }
             if ___0 {
-                *__0 = None;
+                *__0 = __velmora_crate::None;
             }
             if ___1 {
-                *__1 = None;
+                *__1 = __velmora_crate::None;
             }
-            if let Some(r) = ready {                                // MEND 2
+            if let __velmora_crate::Some(r) = ready {                                // MEND 2
                 return r;                                           // MEND 2
             }                                                       // MEND 2
             if any_pending {
                 __velmora_crate::task::Poll::Pending
             } else {
-                __velmora_crate::task::Poll::Ready(None)
+                __velmora_crate::task::Poll::Ready(__velmora_crate::None)
             }
         }
 
-        fn size_hint(&self) -> (usize, Option<usize>) {
-            let mut s = (0, Some(0));
-            if let Some(new_hint) = self.0.as_ref().map(|s| s.size_hint()) {
+        fn size_hint(&self) -> (usize, __velmora_crate::Option<usize>) {
+            let mut s = (0, __velmora_crate::Some(0));
+            if let __velmora_crate::Some(new_hint) = self.0.as_ref().map(|s| s.size_hint()) {
                 s.0 = usize::saturating_add(s.0, new_hint.0);                           // MEND 1
                 s.1 = s.1.and_then(|a| new_hint.1.and_then(|b| usize::checked_add(a, b))); // MEND 1
             }
-            if let Some(new_hint) = self.1.as_ref().map(|s| s.size_hint()) {
+            if let __velmora_crate::Some(new_hint) = self.1.as_ref().map(|s| s.size_hint()) {
                 s.0 = usize::saturating_add(s.0, new_hint.0);                           // MEND 1
                 s.1 = s.1.and_then(|a| new_hint.1.and_then(|b| usize::checked_add(a, b))); // MEND 1
             }
@@ -130,7 +136,7 @@ constexpr std::string_view kTwoOperands = R"({
         }
     }
 
-    StreamSelect(Some($(a)), Some($(b)))
+    StreamSelect(__velmora_crate::Some($(a)), __velmora_crate::Some($(b)))
 })";
 
 TEST(StreamSelect, TwoOperandsGiveTheWholeBlock) {
@@ -164,9 +170,9 @@ TEST(StreamSelect, ElevenOperandsNumberPastOneDigit) {
   const TokenStream input = lex_input("a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10");
   const TokenStream out = expand(input);
   const char* const pieces[] = {
-      "struct StreamSelect<_0, _1, _2, _3, _4, _5, _6, _7, _8, _9, _10>(Option<_0>, Option<_1>, "
-      "Option<_2>, Option<_3>, Option<_4>, Option<_5>, Option<_6>, Option<_7>, Option<_8>, "
-      "Option<_9>, Option<_10>);",
+      "struct StreamSelect<_0, _1, _2, _3, _4, _5, _6, _7, _8, _9, _10>(__velmora_crate::Option<_0>, __velmora_crate::Option<_1>, "
+      "__velmora_crate::Option<_2>, __velmora_crate::Option<_3>, __velmora_crate::Option<_4>, __velmora_crate::Option<_5>, __velmora_crate::Option<_6>, __velmora_crate::Option<_7>, __velmora_crate::Option<_8>, "
+      "__velmora_crate::Option<_9>, __velmora_crate::Option<_10>);",
       "_9(_9), _10(_10), None,",
       "impl<ITEM, _0, _1, _2, _3, _4, _5, _6, _7, _8, _9, _10> __velmora_crate::stream::Stream",
       "_10: __velmora_crate::stream::Stream<Item = ITEM> + ::std::marker::Unpin,",
@@ -177,14 +183,17 @@ TEST(StreamSelect, ElevenOperandsNumberPastOneDigit) {
       "__9.as_mut().map(|f| StreamEnum::_9(f)).unwrap_or(StreamEnum::None), "
       "__10.as_mut().map(|f| StreamEnum::_10(f)).unwrap_or(StreamEnum::None)",
       "StreamEnum::_10(_) => { ___10 = true; }, StreamEnum::None =>",
-      "if ___9 { *__9 = None; } if ___10 { *__10 = None; } if let Some(r) = ready",
-      "if let Some(new_hint) = self.10.as_ref().map(|s| s.size_hint())",
+      "if ___9 { *__9 = __velmora_crate::None; } if ___10 { *__10 = __velmora_crate::None; } if let __velmora_crate::Some(r) = ready",
+      "if let __velmora_crate::Some(new_hint) = self.10.as_ref().map(|s| s.size_hint())",
   };
   for (const char* piece : pieces) EXPECT_TRUE(contains(out, lex_template(piece))) << piece;
-  EXPECT_TRUE(contains(out, expected_tokens("StreamSelect(Some($(a0)), Some($(a1)), Some($(a2)), "
-                                            "Some($(a3)), Some($(a4)), Some($(a5)), Some($(a6)), "
-                                            "Some($(a7)), Some($(a8)), Some($(a9)), Some($(a10)))",
-                                            input)));
+  EXPECT_TRUE(contains(
+      out,
+      expected_tokens(
+          "StreamSelect(__velmora_crate::Some($(a0)), __velmora_crate::Some($(a1)), __velmora_crate::Some($(a2)), "
+          "__velmora_crate::Some($(a3)), __velmora_crate::Some($(a4)), __velmora_crate::Some($(a5)), __velmora_crate::Some($(a6)), "
+          "__velmora_crate::Some($(a7)), __velmora_crate::Some($(a8)), __velmora_crate::Some($(a9)), __velmora_crate::Some($(a10)))",
+          input)));
 }
 
 // Each operand is one whole expression, up to a comma outside any group,
@@ -198,10 +207,11 @@ TEST(StreamSelect, OperandsAreEmittedBare) {
   const TokenStream constructor(block.end() - 2, block.end());
   EXPECT_TOKENS_EQ(
       constructor,
-      expected_tokens("StreamSelect(Some($(s.iter().map(|x| x + 1))), Some($(|a, b| a)), "
-                      "Some($(f::<A, B>(x))), Some($({ let y = 1; y })), Some($(&mut t)), "
-                      "Some($(a < b)))",
-                      input));
+      expected_tokens(
+          "StreamSelect(__velmora_crate::Some($(s.iter().map(|x| x + 1))), __velmora_crate::Some($(|a, b| a)), "
+          "__velmora_crate::Some($(f::<A, B>(x))), __velmora_crate::Some($({ let y = 1; y })), __velmora_crate::Some($(&mut t)), "
+          "__velmora_crate::Some($(a < b)))",
+          input));
 }
 
 // What the generated code relies on for its punctuation and literals: only

@@ -14,18 +14,23 @@ TEST(SyntaxErrorRendering, OneInvocationPerMessageAtItsSpans) {
   error.messages.push_back({"second \"quoted\"\n", Span::call_site(), Span::call_site()});
   const char* const literals[] = {R"("expected `,`")", R"("second \"quoted\"\n")"};
 
+  // Placed at the spans, but resolved at the call site, so that `::core`
+  // names the core crate in every edition.
   TokenStream expected;
   for (size_t i = 0; i < error.messages.size(); ++i) {
-    const ErrorMessage& m = error.messages[i];
-    expected.push_back(make_punct(':', Spacing::Joint, m.start));
-    expected.push_back(make_punct(':', Spacing::Alone, m.start));
-    expected.push_back(make_ident("core", m.start));
-    expected.push_back(make_punct(':', Spacing::Joint, m.start));
-    expected.push_back(make_punct(':', Spacing::Alone, m.start));
-    expected.push_back(make_ident("compile_error", m.start));
-    expected.push_back(make_punct('!', Spacing::Alone, m.start));
-    expected.push_back(Group(Delimiter::Brace, {make_literal(literals[i], m.end)}, m.end));
+    const Span at = Span::located_at(error.messages[i].start);
+    const Span to = Span::located_at(error.messages[i].end);
+    expected.push_back(make_punct(':', Spacing::Joint, at));
+    expected.push_back(make_punct(':', Spacing::Alone, at));
+    expected.push_back(make_ident("core", at));
+    expected.push_back(make_punct(':', Spacing::Joint, at));
+    expected.push_back(make_punct(':', Spacing::Alone, at));
+    expected.push_back(make_ident("compile_error", at));
+    expected.push_back(make_punct('!', Spacing::Alone, at));
+    expected.push_back(Group(Delimiter::Brace, {make_literal(literals[i], to)}, to));
   }
+  EXPECT_EQ(expected[0].span(), (Span{3, SpanPart::Whole, SpanResolution::CallSite}));
+  EXPECT_EQ(expected[15].span(), Span::call_site());
   EXPECT_TOKENS_EQ(render(error), expected);
 }
 

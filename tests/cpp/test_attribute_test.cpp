@@ -152,7 +152,7 @@ TEST(TestAttribute, ArgumentsAreRejectedFirst) {
     const TokenStream out = test(arguments.tokens, lex_input(c.item));
     EXPECT_EQ(describe_error(out, arguments), "invalid argument @ 1:1");
     ASSERT_EQ(out.size(), 8u);  // one `::core::compile_error!{…}` and nothing else
-    EXPECT_EQ(out.back().span(), span_of(c.last, arguments.tokens));
+    EXPECT_EQ(out.back().span(), Span::located_at(span_of(c.last, arguments.tokens)));
   }
 }
 

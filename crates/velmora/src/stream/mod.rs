@@ -15,6 +15,11 @@ use ::core::pin::Pin;
 use ::core::task::{Context, Poll};
 
 /// An asynchronous sequence of values.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` is not a stream",
+    label = "not a stream",
+    note = "a future is not a stream: await it, or wrap it in a stream"
+)]
 pub trait Stream {
     /// The type of the values the stream yields.
     type Item;

@@ -83,7 +83,8 @@ bool is_built_ident(const TokenTree& t, std::string_view text) {
   return t.ident() && t.ident()->text == text && t.origin() == 0;
 }
 
-// Exactly `::core::compile_error!{"…"}` repeated, at least once.
+// Exactly `::core::compile_error!{"…"}` repeated, at least once, with the
+// call site's resolution wherever it is placed.
 bool is_rendered_error(const TokenStream& out) {
   if (out.empty() || out.size() % 8 != 0) return false;
   for (size_t i = 0; i < out.size(); i += 8) {
@@ -95,6 +96,7 @@ bool is_rendered_error(const TokenStream& out) {
           is_punct(t[6], '!', Spacing::Alone))) {
       return false;
     }
+    if (!start.is_call_site() && !start.is_located()) return false;
     for (int k = 1; k < 7; ++k) {
       if (t[k].span() != start) return false;
     }
@@ -162,6 +164,11 @@ void check_expansion(uint32_t macro_id, std::span<const TokenTree* const> input,
   walk_preorder(output, [&](const TokenTree& t) {
     const Span span = t.span();
     require(span.tree <= input.size(), "a span names an input tree that does not exist");
+    // A span with the call site's resolution places a built token at an
+    // input tree; input tokens keep their own.
+    if (span.is_located()) {
+      require(span.tree != 0 && t.origin() == 0, "a call-site resolution that is no placement");
+    }
     if (span.part != SpanPart::Whole) {
       require(span.tree != 0 && input[span.tree - 1]->group(),
               "a delimiter span of a tree that is no group");

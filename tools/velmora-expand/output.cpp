@@ -40,7 +40,10 @@ void list(const TokenStream& stream, const Locator& where, int depth, std::strin
     std::ostringstream line;
     line << std::string(2 * depth, ' ') << kind << std::string(8 - kind.size(), ' ') << text;
     if (!spacing.empty()) line << "  " << spacing;
-    line << "  " << where(t.span()) << "\n";
+    line << "  " << where(t.span());
+    // A token the macro wrote, placed at the user's: it resolves at the call site.
+    if (t.origin() == 0 && t.span().is_located()) line << " (placed)";
+    line << "\n";
     out += line.str();
     if (const Group* g = t.group()) list(g->tokens(), where, depth + 1, out);
   }

@@ -70,12 +70,12 @@ async fn different_error_types() {
     //~                                                    ^ ERROR mismatched types
 }
 
-// An operand that is not a future: every error is at that operand.
+// An operand that is not a future: one error, at that operand.
 async fn not_a_future() {
     let _ = velmora::join!(1, ready(2));
     //~                    ^ ERROR `{integer}` is not a future
-    //~                    ^ ERROR `{integer}` is not a future
-    //~                    ^ ERROR the method `take_output` exists for struct `Pin<&mut MaybeDone<{integer}>>`, but its trait bounds were not satisfied
+    let _ = velmora::try_join!(ready(Ok::<u8, ()>(1)), "two");
+    //~                                                ^ ERROR `&str` is not a future
 }
 
 fn main() {}

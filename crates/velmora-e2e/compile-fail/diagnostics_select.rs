@@ -132,7 +132,7 @@ async fn stream_for_a_future() {
 async fn path_operand_not_unpin() {
     let mut fut = async { 1 }.fuse();
     let _ = velmora::select! { v = fut => v, complete => 0 };
-    //~                            ^ ERROR `{async block@compile-fail/diagnostics_select.rs:133:19: 133:24}` cannot be unpinned
+    //~                            ^ ERROR `velmora::future::Fuse<{async block@compile-fail/diagnostics_select.rs:133:19: 133:24}>` cannot be polled in place: it is not `Unpin`
 }
 
 // A refutable pattern: write an irrefutable one, or match in the handler.

@@ -12,7 +12,7 @@ async fn path_operand_not_fused() {
 async fn path_operand_not_unpin() {
     let mut fut = async { 1 }.fuse();
     let _ = velmora::select_biased! { x = fut => x, complete => 0 };
-    //~                                   ^ ERROR `{async block@compile-fail/select_operand_types.rs:13:19: 13:24}` cannot be unpinned
+    //~                                   ^ ERROR `velmora::future::Fuse<{async block@compile-fail/select_operand_types.rs:13:19: 13:24}>` cannot be polled in place: it is not `Unpin`
 }
 
 async fn non_path_operand_not_fused() {

@@ -203,9 +203,11 @@ void check_output_buffer(std::span<const uint8_t> b, size_t input_trees) {
   size_t depth = 0;
   for (uint64_t r = 0; r < records; ++r) {
     const size_t at = 24 + 16 * r;
-    const uint8_t kind = b[at], flag = b[at + 1], part = b[at + 2];
+    const uint8_t kind = b[at], flag = b[at + 1], part = b[at + 2], resolution = b[at + 3];
     const uint32_t tree = u32_at(b, at + 4), a = u32_at(b, at + 8), len = u32_at(b, at + 12);
-    require(b[at + 3] == 0 && part <= 2 && tree <= input_trees, "output record span fields");
+    require(part <= 2 && tree <= input_trees, "output record span fields");
+    // The call site's resolution only with a tree to be located at.
+    require(resolution == 0 || (resolution == 1 && tree != 0), "output span resolution");
     switch (kind) {
       case 0:
       case 2:
@@ -229,7 +231,7 @@ void check_output_buffer(std::span<const uint8_t> b, size_t input_trees) {
         --depth;
         break;
       case 5:
-        require(a >= 1 && a <= input_trees && tree == 0 && part == 0,
+        require(a >= 1 && a <= input_trees && tree == 0 && part == 0 && resolution == 0,
                 "output input-tree reference");
         break;
       default: fail("output record of an unknown kind");

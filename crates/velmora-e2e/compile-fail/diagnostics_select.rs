@@ -147,4 +147,14 @@ async fn mistyped_pattern() {
     //~                        ^ ERROR mismatched types
 }
 
+// Handlers of different types: at the handler that differs from the first.
+async fn handler_types_differ() {
+    let _ = velmora::select! { x = fut() => x, y = fut() => "two" };
+    //~                                                     ^ ERROR `match` arms have incompatible types
+    let _ = velmora::select! { x = fut() => x, complete => "none" };
+    //~                                                    ^ ERROR `match` arms have incompatible types
+    let _ = velmora::select_biased! { x = fut() => x, default => "none" };
+    //~                                                          ^ ERROR `match` arms have incompatible types
+}
+
 fn main() {}

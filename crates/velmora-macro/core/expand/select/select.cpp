@@ -118,7 +118,7 @@ bool is_plain_binding(const TokenTree* first, const TokenTree* last) {
 }
 
 // The same, or a tuple of such patterns.
-bool binds_anything(const TokenStream& pattern) {
+bool plainly_irrefutable(const TokenStream& pattern) {
   const Group* tuple = pattern.size() == 1 ? pattern[0].group() : nullptr;
   if (!tuple || tuple->delimiter != Delimiter::Parenthesis) {
     return is_plain_binding(pattern.data(), pattern.data() + pattern.size());
@@ -139,13 +139,13 @@ bool binds_anything(const TokenStream& pattern) {
 // all look as if they do). With no future case it stays at the call site.
 const TokenStream* likely_refutable(const std::vector<Pattern>& patterns) {
   for (const Pattern& p : patterns) {
-    if (!binds_anything(p.tokens)) return &p.tokens;
+    if (!plainly_irrefutable(p.tokens)) return &p.tokens;
   }
   return patterns.empty() ? nullptr : &patterns.front().tokens;
 }
 
 TokenStream dispatch(const TokenStream& arms, const std::optional<Expression>& default_handler,
-                     const TokenStream* place) {
+                     const TokenStream* refutable) {
   static const Template kMatch("match __select_result { #arms }");
   static const Template kMatchOrDefault(
       "match __select_result {"
@@ -156,7 +156,7 @@ TokenStream dispatch(const TokenStream& arms, const std::optional<Expression>& d
       default_handler
           ? kMatchOrDefault.render({{"arms", arms}, {"default_handler", *default_handler}})
           : kMatch.render({{"arms", arms}});
-  if (place) place_at(out, location_of(*place));
+  if (refutable) place_at(out, location_of(*refutable));
   return out;
 }
 

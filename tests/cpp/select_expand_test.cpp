@@ -39,6 +39,40 @@ TEST(SelectExpand, MessageLiteral) {
             "all futures in select! were completed,but no `complete =>` handler was provided");
 }
 
+// The dispatch `match`, whose exhaustiveness error rustc reports at its
+// scrutinee, is placed at the first pattern that may not match every value,
+// else at the first pattern; without a future case it stays at the call site.
+TEST(SelectExpand, DispatchIsPlacedAtTheFirstPatternThatMayNotMatch) {
+  struct Case {
+    const char* input;
+    const char* pattern;  // the input piece the `match` is placed at, or null
+  };
+  const Case cases[] = {
+      {"x = f => 1, Some(y) = g => 2", "Some"},
+      {"(a, _) = f => 1, (c, 0) = g => 2", "(c, 0)"},
+      {"mut x = f => 1, ref y = g => 2, Z = h => 3", "Z"},
+      {"x = f => 1, y = g => 2, default => 3", "x"},
+      {"_ = f => 1, None = g => 2", "None"},
+      {"complete => 1", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const TokenStream input = lex_input(c.input);
+    const TokenStream out = select_biased(input);
+    ASSERT_EQ(out.size(), 1u);
+    const TokenStream& block = out[0].group()->tokens();
+    ASSERT_GE(block.size(), 3u);
+    const TokenTree& match = block[block.size() - 3];
+    ASSERT_TRUE(match.is_ident("match"));
+    const Span want =
+        c.pattern ? Span::located_at(
+                        expected_tokens(std::string("$(") + c.pattern + ")", input).front().span())
+                  : Span::call_site();
+    EXPECT_EQ(match.span(), want);
+    EXPECT_EQ(block[block.size() - 2].span(), want);  // `__select_result`
+  }
+}
+
 // Nesting about as deep as rustc's own parser survives, in a pattern, an
 // operand and a handler, expands on a 1 MiB stack, and each of the three
 // comes back whole as the input's own tree.

@@ -76,7 +76,7 @@ TokenStream renumbered(const TokenStream& stream, uint32_t offset) {
     TokenTree copy = t;
     if (const Group* g = t.group()) copy = Group(g->delimiter, renumbered(g->tokens(), offset));
     const Span span = t.span();
-    copy.set_span(Span{span.tree + offset, span.part}, t.origin() + offset);
+    copy.set_span(Span{span.tree + offset, span.part, span.resolution}, t.origin() + offset);
     out.push_back(std::move(copy));
   }
   return out;

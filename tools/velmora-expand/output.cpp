@@ -52,8 +52,14 @@ void list(const TokenStream& stream, const Locator& where, int depth, std::strin
     line << std::string(2 * depth, ' ') << kind << std::string(8 - kind.size(), ' ') << text;
     if (!spacing.empty()) line << "  " << spacing;
     line << "  " << span_text(t.span(), where);
-    // The input's own tree, which the compiler gets back as it came.
-    if (t.origin() != 0) line << "  input";
+    // The input's own tree, which the compiler gets back as it came; or a
+    // token the macro wrote, placed at the user's: it resolves at the call
+    // site.
+    if (t.origin() != 0) {
+      line << "  input";
+    } else if (t.span().is_located()) {
+      line << "  placed";
+    }
     line << "\n";
     out += line.str();
     if (const Group* g = t.group()) list(g->tokens(), where, depth + 1, out);

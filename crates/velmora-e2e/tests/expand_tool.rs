@@ -289,17 +289,21 @@ fn token_listing_shows_kind_spacing_and_origin() {
         .lines()
         .map(|l| l.split_whitespace().collect())
         .collect();
-    // The outer block, the first `::` (joint, then alone) at the call site,
-    // and the operand with its place in the input.
+    // The outer block at the call site, the first `::` (joint, then alone)
+    // of the operand's binding placed at the operand, and the operand with
+    // its place in the input.
     assert_eq!(lines[0], ["Group", "{", "…", "}", "call", "site"]);
     let first_colon = lines
         .iter()
         .position(|l| l[0] == "Punct" && l[1] == ":")
         .expect("a `:`");
-    assert_eq!(lines[first_colon], ["Punct", ":", "joint", "call", "site"]);
+    assert_eq!(
+        lines[first_colon],
+        ["Punct", ":", "joint", "1:1", "(placed)"]
+    );
     assert_eq!(
         lines[first_colon + 1],
-        ["Punct", ":", "alone", "call", "site"]
+        ["Punct", ":", "alone", "1:1", "(placed)"]
     );
     // The operand is the input's own tree, handed back as it came.
     assert!(

@@ -57,8 +57,10 @@ Read read_output(const uint8_t* data, size_t len, const std::vector<const TokenT
     const uint32_t a = u32_at(p + 8), b = u32_at(p + 12);
     // A span field this reader does not know (a new kind of span) fails
     // the case rather than being listed as something it is not.
-    if (p[2] > 2 || p[3] != 0) return {{}, "an unknown span form: record " + std::to_string(r)};
-    Span span{u32_at(p + 4), static_cast<SpanPart>(p[2])};
+    if (p[2] > 2 || p[3] > VELMORA_SPAN_CALL_SITE_AT)
+      return {{}, "an unknown span form: record " + std::to_string(r)};
+    Span span{u32_at(p + 4), static_cast<SpanPart>(p[2]),
+              p[3] == VELMORA_SPAN_CALL_SITE_AT ? SpanResolution::CallSite : SpanResolution::Tree};
     if (!span.is_call_site()) {
       const TokenTree* at = tree(span.tree);
       if (!at) return {{}, "a span names no input tree: record " + std::to_string(r)};

@@ -15,6 +15,13 @@
 // the input's own trees that spell it, with their spans. `$( … )` must occur
 // exactly once in the input; `$k( … )` takes its k-th occurrence (1-based,
 // in source order) when the same tokens occur several times.
+//
+// `@$( … ){ … }` (or `@$k( … ){ … }`) is template text placed at an input
+// piece: the tokens inside the braces, which are not themselves emitted,
+// keep the call site's name resolution and take the location of the
+// piece's first tree (`Span::located_at`); input pieces inside keep theirs.
+//
+//   expected_tokens("@$(fut){ assert_unpin(&$(fut)); }", input)
 #pragma once
 
 #include <gtest/gtest.h>
@@ -50,7 +57,8 @@ TokenStream expected_tokens(std::string_view text, const TokenStream& input);
 //     ident `x` @#2 built
 //
 // `@call` is the call site; `@#k` is input tree k, handed back as it came;
-// `built` marks a token that the core made and placed at an input span;
+// `built` marks a token that the core made and gave an input span, `placed`
+// one that it placed at an input tree with the call site's resolution;
 // `:open` / `:close` name a delimiter of a group's span. With the source,
 // input places are shown as `line:column` instead of `#k`.
 std::string describe(const TokenStream& stream);

@@ -297,13 +297,10 @@ fn token_listing_shows_kind_spacing_and_origin() {
         .iter()
         .position(|l| l[0] == "Punct" && l[1] == ":")
         .expect("a `:`");
-    assert_eq!(
-        lines[first_colon],
-        ["Punct", ":", "joint", "1:1", "(placed)"]
-    );
+    assert_eq!(lines[first_colon], ["Punct", ":", "joint", "1:1", "placed"]);
     assert_eq!(
         lines[first_colon + 1],
-        ["Punct", ":", "alone", "1:1", "(placed)"]
+        ["Punct", ":", "alone", "1:1", "placed"]
     );
     // The operand is the input's own tree, handed back as it came.
     assert!(

@@ -83,7 +83,8 @@ bool is_built_ident(const TokenTree& t, std::string_view text) {
   return t.ident() && t.ident()->text == text && t.origin() == 0;
 }
 
-// Exactly `::core::compile_error!{"…"}` repeated, at least once.
+// Exactly `::core::compile_error!{"…"}` repeated, at least once, with the
+// call site's resolution wherever it is placed.
 bool is_rendered_error(const TokenStream& out) {
   if (out.empty() || out.size() % 8 != 0) return false;
   for (size_t i = 0; i < out.size(); i += 8) {
@@ -95,6 +96,7 @@ bool is_rendered_error(const TokenStream& out) {
           is_punct(t[6], '!', Spacing::Alone))) {
       return false;
     }
+    if (!start.is_call_site() && !start.is_located()) return false;
     for (int k = 1; k < 7; ++k) {
       if (t[k].span() != start) return false;
     }
@@ -162,6 +164,11 @@ void check_expansion(uint32_t macro_id, std::span<const TokenTree* const> input,
   walk_preorder(output, [&](const TokenTree& t) {
     const Span span = t.span();
     require(span.tree <= input.size(), "a span names an input tree that does not exist");
+    // A span with the call site's resolution places a built token at an
+    // input tree; input tokens keep their own.
+    if (span.is_located()) {
+      require(span.tree != 0 && t.origin() == 0, "a call-site resolution that is no placement");
+    }
     if (span.part != SpanPart::Whole) {
       require(span.tree != 0 && input[span.tree - 1]->group(),
               "a delimiter span of a tree that is no group");
@@ -196,9 +203,11 @@ void check_output_buffer(std::span<const uint8_t> b, size_t input_trees) {
   size_t depth = 0;
   for (uint64_t r = 0; r < records; ++r) {
     const size_t at = 24 + 16 * r;
-    const uint8_t kind = b[at], flag = b[at + 1], part = b[at + 2];
+    const uint8_t kind = b[at], flag = b[at + 1], part = b[at + 2], resolution = b[at + 3];
     const uint32_t tree = u32_at(b, at + 4), a = u32_at(b, at + 8), len = u32_at(b, at + 12);
-    require(b[at + 3] == 0 && part <= 2 && tree <= input_trees, "output record span fields");
+    require(part <= 2 && tree <= input_trees, "output record span fields");
+    // The call site's resolution only with a tree to be located at.
+    require(resolution == 0 || (resolution == 1 && tree != 0), "output span resolution");
     switch (kind) {
       case 0:
       case 2:
@@ -222,7 +231,7 @@ void check_output_buffer(std::span<const uint8_t> b, size_t input_trees) {
         --depth;
         break;
       case 5:
-        require(a >= 1 && a <= input_trees && tree == 0 && part == 0,
+        require(a >= 1 && a <= input_trees && tree == 0 && part == 0 && resolution == 0,
                 "output input-tree reference");
         break;
       default: fail("output record of an unknown kind");

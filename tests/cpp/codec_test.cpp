@@ -97,7 +97,7 @@ const char kClose[] = {')', '}', ']', '>'};
 std::string span_text(Span s) {
   if (s.is_call_site()) return "";
   const char* part = s.part == SpanPart::Open ? "<" : s.part == SpanPart::Close ? ">" : "";
-  return "@" + std::to_string(s.tree) + part;
+  return (s.is_located() ? "@@" : "@") + std::to_string(s.tree) + part;
 }
 
 // A decoded stream as text, tokens separated by spaces: each token with its
@@ -130,7 +130,8 @@ std::string describe(const TokenStream& stream) {
 }
 
 // An output buffer as text, in the notation of `describe`; an input-tree
-// record is `tree#k`. Checks the header on the way.
+// record is `tree#k`, a span with the call site's resolution located at
+// tree k `@@k`. Checks the header on the way.
 std::string describe_output(const std::vector<uint8_t>& buf) {
   if (buf.size() < 24 || get_u32(buf.data()) != kMagic || get_u32(buf.data() + 4) != 1 ||
       get_u32(buf.data() + 8) != 1) {
@@ -150,7 +151,7 @@ std::string describe_output(const std::vector<uint8_t>& buf) {
   std::vector<uint8_t> open;
   for (uint32_t r = 0; r < n; ++r) {
     const uint8_t* p = buf.data() + 24 + 16 * r;
-    const Span span{get_u32(p + 4), SpanPart(p[2])};
+    const Span span{get_u32(p + 4), SpanPart(p[2]), SpanResolution(p[3])};
     const uint32_t a = get_u32(p + 8), b = get_u32(p + 12);
     if (!out.empty()) out += ' ';
     switch (p[0]) {
@@ -251,7 +252,7 @@ TEST(Decode, RejectsMalformedBuffers) {
       {"stream counts do not add up", patched(ok, 20, 3)},
       {"output-only input-tree kind", byte(ok, rec0, 5)},
       {"unknown kind", byte(ok, rec0, 9)},
-      {"reserved byte set", byte(ok, rec0 + 3, 1)},
+      {"span resolution in input", byte(ok, rec0 + 3, 1)},
       {"span part in input", byte(ok, rec0 + 2, 1)},
       {"span tree in input", patched(ok, rec0 + 4, 1)},
       {"ident text offset past the arena", patched(ok, rec0 + 8, 4)},
@@ -371,6 +372,22 @@ TEST(Encode, WritesBuiltTokensWithTheirSpans) {
   EXPECT_EQ(describe_output(encode(s)), "r#match@2 =j >@3> {@4< \"é\" 'j@7 _ } < > -1i32@9");
 }
 
+// A token placed at an input tree carries the tree and the resolution byte
+// 1 (call site), its part included; any other span carries 0.
+TEST(Encode, PlacedTokensCarryTheCallSiteResolution) {
+  TokenStream inner;
+  inner.push_back(make_ident("x", Span::located_at(Span{3, SpanPart::Close})));
+  TokenStream s;
+  s.push_back(make_punct(':', Spacing::Joint, Span::located_at(Span{2})));
+  s.push_back(make_ident("core", Span{2}));
+  s.push_back(make_ident("y", Span::located_at(Span::call_site())));
+  s.push_back(Group(Delimiter::Brace, std::move(inner), Span::located_at(Span{4, SpanPart::Open})));
+  const std::vector<uint8_t> bytes = encode(s);
+  EXPECT_EQ(describe_output(bytes), ":j@@2 core@2 y {@@4< x@@3> }");
+  const uint8_t resolutions[] = {1, 0, 0, 1, 1, 0};
+  for (size_t r = 0; r < 6; ++r) EXPECT_EQ(bytes[24 + 16 * r + 3], resolutions[r]) << r;
+}
+
 TEST(Encode, InputTreesBecomeReferencesWithoutTheirContents) {
   InputBuffer in;
   in.ident("a").open(Delimiter::Parenthesis).ident("b").punct(',').ident("c").close();
@@ -478,7 +495,8 @@ TEST(CApi, NullPointersAreFaultsNotCrashes) {
 }
 
 TEST(CApi, TooDeepInputExpandsToACompileErrorAtTheOffendingGroup) {
-  const std::string at = "@" + std::to_string(kMaxGroupDepth + 2) + "<";
+  // Placed at the group, resolved at the call site.
+  const std::string at = "@@" + std::to_string(kMaxGroupDepth + 2) + "<";
   const std::string want = ":j" + at + " :" + at + " core" + at + " :j" + at + " :" + at +
                            " compile_error" + at + " !" + at + " {" + at +
                            " \"input is nested too deeply\"" + at + " }";
@@ -505,7 +523,7 @@ TEST(CApi, StreamSelectParseErrorIsRenderedAsTheWholeOutput) {
   const Expansion e = expand(VELMORA_STREAM_SELECT, in.bytes());
   ASSERT_EQ(e.status, VELMORA_OK) << e.text();
   EXPECT_EQ(describe_output(e.bytes),
-            ":j@2 :@2 core@2 :j@2 :@2 compile_error@2 !@2 {@2 \"expected `,`\"@2 }");
+            ":j@@2 :@@2 core@@2 :j@@2 :@@2 compile_error@@2 !@@2 {@@2 \"expected `,`\"@@2 }");
 }
 
 }  // namespace

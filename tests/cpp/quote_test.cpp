@@ -77,6 +77,32 @@ TEST(Respan, GivesTheSpanToBuiltTokensOnly) {
   EXPECT_EQ(args.tokens()[1], input[0]);
 }
 
+// A piece placed at a user's node: its built tokens take the location of the
+// node's first tree with the call site's resolution; tokens from the input,
+// and tokens already placed elsewhere, keep theirs. A node without tokens
+// leaves the piece at the call site.
+TEST(PlaceAt, PlacesBuiltTokensAtTheNodesFirstTree) {
+  static const Template kCheck("check(&#operand, #earlier);");
+  const TokenStream input = lex_input("(a + b) c");
+  const TokenStream operand(input.begin(), input.begin() + 1);
+  const Ident earlier = make_ident("e", Span::located_at(Span{5}));
+  const TokenStream piece = kCheck.render({{"operand", operand}, {"earlier", earlier}});
+
+  EXPECT_EQ(location_of(operand), Span{1});
+  EXPECT_EQ(location_of({}), Span::call_site());
+  const Span at = Span::located_at(Span{1});
+  EXPECT_TRUE(at.is_located());
+  const TokenStream out = placed_at(piece, location_of(operand));
+  EXPECT_EQ(out[0].span(), at);  // `check`
+  const Group& args = *out[1].group();
+  EXPECT_EQ(args.span, at);
+  EXPECT_EQ(args.tokens()[0].span(), at);  // `&`
+  EXPECT_EQ(args.tokens()[1], input[0]);   // the operand, as it came
+  EXPECT_EQ(args.tokens()[3].span(), earlier.span);
+  EXPECT_EQ(out[2].span(), at);  // `;`
+  EXPECT_EQ(placed_at(piece, Span::call_site()), piece);
+}
+
 TEST(NumberedIdent, DecimalWithoutLeadingZeros) {
   EXPECT_EQ(numbered_ident("_fut", 0).text, "_fut0");
   EXPECT_EQ(numbered_ident("___", 10).text, "___10");

@@ -1,5 +1,7 @@
-// The private result enum of a select: its declaration token by token and
-// the variant identifiers handed back.
+// The private result enum of a select, declared with spans of its own. The
+// declaration that the select expansion emits, for every shape (no cases,
+// `complete`, one case, three, eleven), is in the golden files of
+// tests/golden/select and tests/golden/select_biased.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,36 +13,6 @@
 
 namespace velmora {
 namespace {
-
-struct EnumCase {
-  size_t variant_count;
-  bool complete;
-  const char* declaration;
-};
-
-TEST(ResultEnum, DeclarationForEachShape) {
-  const EnumCase cases[] = {
-      {0, false, "enum __PrivResult { }"},
-      {0, true, "enum __PrivResult { Complete }"},
-      {1, true, "enum __PrivResult<_0,> { _0(_0), Complete }"},
-      {1, false, "enum __PrivResult<_0,> { _0(_0), }"},
-      {3, false, "enum __PrivResult<_0, _1, _2,> { _0(_0), _1(_1), _2(_2), }"},
-      {11, true,
-       "enum __PrivResult<_0, _1, _2, _3, _4, _5, _6, _7, _8, _9, _10,> {"
-       "  _0(_0), _1(_1), _2(_2), _3(_3), _4(_4), _5(_5), _6(_6), _7(_7), _8(_8), _9(_9),"
-       "  _10(_10), Complete }"},
-  };
-  for (const EnumCase& c : cases) {
-    SCOPED_TRACE(c.declaration);
-    const ResultEnum out = declare_result_enum(make_ident("__PrivResult"), c.variant_count,
-                                               c.complete, Span::call_site());
-    EXPECT_TOKENS_EQ(out.declaration.tokens, lex_template(c.declaration));
-    ASSERT_EQ(out.variants.size(), c.variant_count);
-    for (size_t i = 0; i < c.variant_count; ++i) {
-      EXPECT_EQ(out.variants[i], make_ident("_" + std::to_string(i)));
-    }
-  }
-}
 
 // Every token of `stream`, depth first, with the groups before their contents.
 void each_token(const TokenStream& stream, const std::function<void(const TokenTree&)>& visit) {

@@ -1,6 +1,7 @@
-// Golden tests of `select!` and `select_biased!`: every token of the
-// expansion, with its spacing, delimiter and span, against the expected
-// Rust text. Pieces taken from the input are marked `$( … )`.
+// `select!` and `select_biased!` on what no golden file holds: the message
+// literal's value, nesting at the depth bound, and ten thousand cases. The
+// expansions themselves, token by token, are the golden files of
+// tests/golden/select and tests/golden/select_biased.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,364 +16,83 @@
 namespace velmora {
 namespace {
 
-// The worked example, written out in full.
-constexpr const char* kWorkedExampleInput = "v = fut => v, w = make() => w * 2, complete => 0";
-constexpr const char* kWorkedExampleBiased = R"(
-{
-    enum __PrivResult<_0, _1,> { _0(_0), _1(_1), Complete }
-    let __select_result = {
-        __velmora_crate::async_await::assert_fused_future(&$(fut));
-        __velmora_crate::async_await::assert_unpin(&$(fut));
-        let mut _1 = $(make());
-        let mut __poll_fn = |__cx: &mut __velmora_crate::task::Context<'_>| {
-            let mut __any_polled = false;
-            let mut _0 = |__cx: &mut __velmora_crate::task::Context<'_>| {
-                let mut $(fut) = unsafe { __velmora_crate::Pin::new_unchecked(&mut $(fut)) };
-                if __velmora_crate::future::FusedFuture::is_terminated(&$(fut)) {
-                    __velmora_crate::None
-                } else {
-                    __velmora_crate::Some(__velmora_crate::future::FutureExt::poll_unpin(&mut $(fut), __cx,).map(__PrivResult::_0))
-                }
-            };
-            let _0: &mut dyn FnMut(&mut __velmora_crate::task::Context<'_>) -> __velmora_crate::Option<__velmora_crate::task::Poll<_>> = &mut _0;
-            let mut _1 = |__cx: &mut __velmora_crate::task::Context<'_>| {
-                let mut _1 = unsafe { __velmora_crate::Pin::new_unchecked(&mut _1) };
-                if __velmora_crate::future::FusedFuture::is_terminated(&_1) {
-                    __velmora_crate::None
-                } else {
-                    __velmora_crate::Some(__velmora_crate::future::FutureExt::poll_unpin(&mut _1, __cx,).map(__PrivResult::_1))
-                }
-            };
-            let _1: &mut dyn FnMut(&mut __velmora_crate::task::Context<'_>) -> __velmora_crate::Option<__velmora_crate::task::Poll<_>> = &mut _1;
-            let mut __select_arr = [_0, _1];
-            for poller in &mut __select_arr {
-                let poller: &mut &mut dyn FnMut(&mut __velmora_crate::task::Context<'_>) -> __velmora_crate::Option<__velmora_crate::task::Poll<_>> = poller;
-                match poller(__cx) {
-                    __velmora_crate::Some(x @ __velmora_crate::task::Poll::Ready(_)) => return x,
-                    __velmora_crate::Some(__velmora_crate::task::Poll::Pending) => {
-                        __any_polled = true;
-                    }
-                    __velmora_crate::None => {}
-                }
-            }
-            if !__any_polled {
-                __velmora_crate::task::Poll::Ready(__PrivResult::Complete)
-            } else {
-                __velmora_crate::task::Poll::Pending
-            }
-        };
-        __velmora_crate::future::poll_fn(__poll_fn).await
-    };
-    match __select_result {
-        __PrivResult::_0($1(v)) => $2(v),
-        __PrivResult::_1($1(w)) => $(w * 2),
-        __PrivResult::Complete => { $(0) },
-    }
-}
-)";
-
-constexpr const char* kShuffle = "__velmora_crate::async_await::shuffle(&mut __select_arr);\n";
-
-// The panic that ends a pass with nothing left to poll and no `complete`
-// case. The backslash continuation keeps twenty spaces of source text out
-// of the message.
-constexpr const char* kPanic =
-    "panic!(\"all futures in select! were completed,\\\n"
-    "                    but no `complete =>` handler was provided\")";
-
-// The pieces of the expected text, for composing the other cases.
-std::string poller(const std::string& var, const std::string& fut) {
-  return "let mut " + var +
-         " = |__cx: &mut __velmora_crate::task::Context<'_>| {\n"
-         "    let mut " +
-         fut + " = unsafe { __velmora_crate::Pin::new_unchecked(&mut " + fut +
-         ") };\n"
-         "    if __velmora_crate::future::FusedFuture::is_terminated(&" +
-         fut +
-         ") {\n"
-         "        __velmora_crate::None\n"
-         "    } else {\n"
-         "        __velmora_crate::Some(__velmora_crate::future::FutureExt::poll_unpin(&mut " +
-         fut + ", __cx,).map(__PrivResult::" + var +
-         "))\n"
-         "    }\n"
-         "};\n"
-         "let " +
-         var +
-         ": &mut dyn FnMut(&mut __velmora_crate::task::Context<'_>) -> "
-         "__velmora_crate::Option<__velmora_crate::task::Poll<_>> = &mut " +
-         var + ";\n";
+TEST(SelectExpand, SelectBiasedIsTheInnerRoutineWithoutShuffle) {
+  const TokenStream input = lex_input("v = fut => v, w = make() => w * 2, complete => 0");
+  EXPECT_TOKENS_EQ(select_inner(input, false), select_biased(input));
+  EXPECT_TOKENS_EQ(select_inner(input, true), select(input));
 }
 
-std::string assertions(const std::string& path) {
-  return "__velmora_crate::async_await::assert_fused_future(&" + path +
-         ");\n"
-         "__velmora_crate::async_await::assert_unpin(&" +
-         path + ");\n";
-}
-
-struct Expected {
-  std::string declaration;
-  std::string bindings;
-  std::string pollers;
-  std::string array;  // the elements of `__select_arr`
-  bool shuffle = false;
-  std::string all_terminated = kPanic;
-  bool has_default = false;
-  std::string dispatch;
-};
-
-std::string block(const Expected& e) {
-  return "{\n" + e.declaration + "\nlet __select_result = {\n" + e.bindings +
-         "let mut __poll_fn = |__cx: &mut __velmora_crate::task::Context<'_>| {\n"
-         "    let mut __any_polled = false;\n" +
-         e.pollers + "let mut __select_arr = [" + e.array + "];\n" + (e.shuffle ? kShuffle : "") +
-         "for poller in &mut __select_arr {\n"
-         "    let poller: &mut &mut dyn FnMut(&mut __velmora_crate::task::Context<'_>) -> "
-         "__velmora_crate::Option<__velmora_crate::task::Poll<_>> = poller;\n"
-         "    match poller(__cx) {\n"
-         "        __velmora_crate::Some(x @ __velmora_crate::task::Poll::Ready(_)) => return x,\n"
-         "        __velmora_crate::Some(__velmora_crate::task::Poll::Pending) => {\n"
-         "            __any_polled = true;\n"
-         "        }\n"
-         "        __velmora_crate::None => {}\n"
-         "    }\n"
-         "}\n"
-         "if !__any_polled {\n" +
-         e.all_terminated +
-         "\n} else {\n"
-         "    __velmora_crate::task::Poll::Pending\n"
-         "}\n"
-         "};\n" +
-         (e.has_default ? "__poll_fn(&mut __velmora_crate::task::Context::from_waker("
-                          "__velmora_crate::task::noop_waker_ref()))\n"
-                        : "__velmora_crate::future::poll_fn(__poll_fn).await\n") +
-         "};\n" + e.dispatch + "\n}";
-}
-
-constexpr const char* kReadyComplete = "__velmora_crate::task::Poll::Ready(__PrivResult::Complete)";
-
-std::string default_dispatch(const std::string& arms, const std::string& default_handler) {
-  return "match __select_result {\n"
-         "    __velmora_crate::task::Poll::Ready(result) => match result {\n" +
-         arms +
-         "},\n"
-         "    _ => " +
-         default_handler + "\n}";
-}
-
-void expect_expansion(const char* input_text, bool shuffle, const std::string& expected) {
-  SCOPED_TRACE(input_text);
-  const TokenStream input = lex_input(input_text);
-  const TokenStream out = shuffle ? select(input) : select_biased(input);
-  EXPECT_TOKENS_EQ(out, expected_tokens(expected, input));
-}
-
-TEST(SelectExpand, WorkedExample) {
-  expect_expansion(kWorkedExampleInput, false, kWorkedExampleBiased);
-  EXPECT_TOKENS_EQ(select_inner(lex_input(kWorkedExampleInput), false),
-                   select_biased(lex_input(kWorkedExampleInput)));
-}
-
-// `select!` emits the same tokens plus the shuffle statement after the array.
-TEST(SelectExpand, SelectAddsOnlyTheShuffle) {
-  std::string text = kWorkedExampleBiased;
-  const std::string array = "let mut __select_arr = [_0, _1];\n";
-  const size_t at = text.find(array);
-  ASSERT_NE(at, std::string::npos);
-  text.insert(at + array.size(), kShuffle);
-  expect_expansion(kWorkedExampleInput, true, text);
-}
-
-TEST(SelectExpand, EmptyInput) {
-  Expected e;
-  e.declaration = "enum __PrivResult { }";
-  e.dispatch = "match __select_result { }";
-  expect_expansion("", false, block(e));
-  e.shuffle = true;
-  expect_expansion("", true, block(e));
-}
-
-TEST(SelectExpand, OnlyComplete) {
-  Expected e;
-  e.declaration = "enum __PrivResult { Complete }";
-  e.all_terminated = kReadyComplete;
-  e.dispatch = "match __select_result { __PrivResult::Complete => { $(done()) }, }";
-  expect_expansion("complete => done()", false, block(e));
-}
-
-TEST(SelectExpand, OnlyDefault) {
-  Expected e;
-  e.declaration = "enum __PrivResult { }";
-  e.has_default = true;
-  e.dispatch = default_dispatch("", "$(fallback())");
-  expect_expansion("default => fallback(),", false, block(e));
-}
-
-TEST(SelectExpand, DefaultAndCompleteWithCases) {
-  Expected e;
-  e.declaration = "enum __PrivResult<_0,> { _0(_0), Complete }";
-  e.bindings = assertions("$(f)");
-  e.pollers = poller("_0", "$(f)");
-  e.array = "_0";
-  e.shuffle = true;
-  e.all_terminated = kReadyComplete;
-  e.has_default = true;
-  // The complete handler gets braces of its own; the default handler is bare.
-  e.dispatch = default_dispatch(
-      "__PrivResult::_0($1(x)) => $(x + 1),\n"
-      "__PrivResult::Complete => { $({ c }) },\n",
-      "$({ d })");
-  expect_expansion("default => { d } x = f => x + 1, complete => { c }", true, block(e));
-}
-
-TEST(SelectExpand, OneCaseWithSelect) {
-  Expected e;
-  e.declaration = "enum __PrivResult<_0,> { _0(_0), }";
-  e.bindings = assertions("$(f)");
-  e.pollers = poller("_0", "$(f)");
-  e.array = "_0";
-  e.shuffle = true;
-  e.dispatch = "match __select_result { __PrivResult::_0($(v)) => $(()), }";
-  expect_expansion("v = f => ()", true, block(e));
-}
-
-TEST(SelectExpand, ElevenCases) {
-  std::string input, params, variants, array, arms;
-  Expected e;
-  for (int i = 0; i < 11; ++i) {
-    const std::string n = std::to_string(i), var = "_" + n;
-    input += "p" + n + " = f" + n + " => h" + n + ", ";
-    params += var + ", ";
-    variants += var + "(" + var + "), ";
-    array += (i ? ", " : "") + var;
-    e.bindings += assertions("$(f" + n + ")");
-    e.pollers += poller(var, "$(f" + n + ")");
-    arms += "__PrivResult::" + var + "($(p" + n + ")) => $(h" + n + "),\n";
-  }
-  e.declaration = "enum __PrivResult<" + params + "> { " + variants + "}";
-  e.array = array;
-  e.dispatch = "match __select_result {\n" + arms + "}";
-  expect_expansion(input.c_str(), false, block(e));
-}
-
-// Only a path at the top level is polled in place; anything else is
-// evaluated once into a fresh binding named after its case.
-TEST(SelectExpand, PathAndNonPathOperandsInterleaved) {
-  const char* input =
-      "a = x => 10, b = make() => 11, c = m::y => 12, d = (z) => 13, "
-      "e = self.f => 14, g = <T as U>::C => 15, h = async { 9 } => 16, i = n::<u8> => 17";
-  Expected e;
-  e.declaration =
-      "enum __PrivResult<_0, _1, _2, _3, _4, _5, _6, _7,> "
-      "{ _0(_0), _1(_1), _2(_2), _3(_3), _4(_4), _5(_5), _6(_6), _7(_7), }";
-  e.bindings = assertions("$(x)") + "let mut _1 = $(make());\n" + assertions("$(m::y)") +
-               "let mut _3 = $((z));\n" + "let mut _4 = $(self.f);\n" +
-               assertions("$(<T as U>::C)") + "let mut _6 = $(async { 9 });\n" +
-               assertions("$(n::<u8>)");
-  e.pollers = poller("_0", "$(x)") + poller("_1", "_1") + poller("_2", "$(m::y)") +
-              poller("_3", "_3") + poller("_4", "_4") + poller("_5", "$(<T as U>::C)") +
-              poller("_6", "_6") + poller("_7", "$(n::<u8>)");
-  e.array = "_0, _1, _2, _3, _4, _5, _6, _7";
-  e.dispatch =
-      "match __select_result {\n"
-      "__PrivResult::_0($(a)) => $(10),\n__PrivResult::_1($(b)) => $(11),\n"
-      "__PrivResult::_2($(c)) => $(12),\n__PrivResult::_3($(d)) => $(13),\n"
-      "__PrivResult::_4($(e)) => $(14),\n__PrivResult::_5($(g)) => $(15),\n"
-      "__PrivResult::_6($(h)) => $(16),\n__PrivResult::_7($(i)) => $(17),\n}";
-  expect_expansion(input, false, block(e));
-}
-
-// Handlers are emitted bare, each arm ending in a comma; a block handler
-// needs no comma in the input.
-TEST(SelectExpand, BlockAndNonBlockHandlers) {
-  Expected e;
-  e.declaration = "enum __PrivResult<_0, _1, _2,> { _0(_0), _1(_1), _2(_2), }";
-  e.bindings = assertions("$(f)") + assertions("$(g)") + assertions("$(h)");
-  e.pollers = poller("_0", "$(f)") + poller("_1", "$(g)") + poller("_2", "$(h)");
-  e.array = "_0, _1, _2";
-  e.dispatch =
-      "match __select_result {\n"
-      "__PrivResult::_0($(Some(a) | None)) => $({ a; 1 }),\n"
-      "__PrivResult::_1($(| B)) => $(if c { 2 } else { 3 }),\n"
-      "__PrivResult::_2($((x, _))) => $('l: { x }),\n}";
-  expect_expansion(
-      "Some(a) | None = f => { a; 1 } | B = g => if c { 2 } else { 3 }, (x, _) = h => 'l: { x }",
-      false, block(e));
-}
-
+// The panic message as the user reads it: the string continuation drops the
+// line break and the indentation after the comma.
 TEST(SelectExpand, MessageLiteral) {
   const TokenStream out = select_biased(TokenStream{});
-  const TokenStream panic_call = lex_template(kPanic);
-  // Find `panic!(…)` in the expansion and look at its one literal.
   const Literal* literal = nullptr;
-  std::vector<const TokenStream*> pending{&out};
-  while (!pending.empty() && !literal) {
-    const TokenStream& s = *pending.back();
-    pending.pop_back();
-    for (size_t i = 0; i + 2 < s.size(); ++i) {
-      if (s[i].is_ident("panic") && s[i + 1].is_punct('!') && s[i + 2].group()) {
-        ASSERT_EQ(s[i + 2].group()->tokens().size(), 1u);
-        literal = s[i + 2].group()->tokens()[0].literal();
-      }
+  for (const TokenTree* t : preorder(out))
+    if (t->literal()) {
+      ASSERT_EQ(literal, nullptr) << "a second literal: " << t->literal()->text;
+      literal = t->literal();
     }
-    for (const TokenTree& t : s)
-      if (const Group* g = t.group()) pending.push_back(&g->tokens());
-  }
   ASSERT_NE(literal, nullptr);
   EXPECT_EQ(literal->text.size(), 103u);
-  EXPECT_EQ(literal->text, panic_call[2].group()->tokens()[0].literal()->text);
   EXPECT_EQ(literal->span, Span::call_site());
   EXPECT_EQ(string_literal_value(literal->text),
             "all futures in select! were completed,but no `complete =>` handler was provided");
 }
 
-// A rejected input gives only the rendered error, at the offending token.
-TEST(SelectExpand, ParseErrorIsTheWholeOutput) {
+// The dispatch `match`, whose exhaustiveness error rustc reports at its
+// scrutinee, is placed at the first pattern that may not match every value,
+// else at the first pattern; without a future case it stays at the call site.
+TEST(SelectExpand, DispatchIsPlacedAtTheFirstPatternThatMayNotMatch) {
   struct Case {
     const char* input;
-    const char* error;
+    const char* pattern;  // the input piece the `match` is placed at, or null
   };
   const Case cases[] = {
-      {"complete => 1, a = f => 2, complete => 3",
-       "multiple `complete` cases found, only one allowed @ 1:28"},
-      {"default => 1, default => 2", "multiple `default` cases found, only one allowed @ 1:15"},
-      {"a = f => x b = g => y", "expected `,` @ 1:12"},
-      {"complete = f => x", "expected `=>` @ 1:10"},
+      {"x = f => 1, Some(y) = g => 2", "Some"},
+      {"(a, _) = f => 1, (c, 0) = g => 2", "(c, 0)"},
+      {"mut x = f => 1, ref y = g => 2, Z = h => 3", "Z"},
+      {"x = f => 1, y = g => 2, default => 3", "x"},
+      {"_ = f => 1, None = g => 2", "None"},
+      {"complete => 1", nullptr},
   };
   for (const Case& c : cases) {
-    const LexedSource source = lex_located(c.input);
-    EXPECT_EQ(describe_error(select(source.tokens), source), c.error);
-    EXPECT_EQ(describe_error(select_biased(source.tokens), source), c.error);
+    SCOPED_TRACE(c.input);
+    const TokenStream input = lex_input(c.input);
+    const TokenStream out = select_biased(input);
+    ASSERT_EQ(out.size(), 1u);
+    const TokenStream& block = out[0].group()->tokens();
+    ASSERT_GE(block.size(), 3u);
+    const TokenTree& match = block[block.size() - 3];
+    ASSERT_TRUE(match.is_ident("match"));
+    const Span want =
+        c.pattern ? Span::located_at(
+                        expected_tokens(std::string("$(") + c.pattern + ")", input).front().span())
+                  : Span::call_site();
+    EXPECT_EQ(match.span(), want);
+    EXPECT_EQ(block[block.size() - 2].span(), want);  // `__select_result`
   }
 }
 
-std::string repeat(std::string_view piece, size_t n) {
-  std::string s;
-  s.reserve(piece.size() * n);
-  for (size_t i = 0; i < n; ++i) s += piece;
-  return s;
-}
-
 // Nesting about as deep as rustc's own parser survives, in a pattern, an
-// operand and a handler, expands on a 1 MiB stack.
+// operand and a handler, expands on a 1 MiB stack, and each of the three
+// comes back whole as the input's own tree.
 TEST(SelectExpand, DeepNestingExpands) {
   const size_t depth = 1000;
-  const std::string open = repeat("(", depth), close = repeat(")", depth);
-  const std::string pattern = open + "p" + close, operand = open + "f" + close,
-                    handler = open + "h" + close;
-  const std::string input_text = pattern + " = " + operand + " => " + handler;
-  Expected e;
-  e.declaration = "enum __PrivResult<_0,> { _0(_0), }";
-  e.bindings = "let mut _0 = $(" + operand + ");\n";
-  e.pollers = poller("_0", "_0");
-  e.array = "_0";
-  e.dispatch =
-      "match __select_result { __PrivResult::_0($(" + pattern + ")) => $(" + handler + "), }";
-  const TokenStream input = lex_input(input_text);
+  const std::string open(depth, '('), close(depth, ')');
+  const TokenStream input =
+      lex_input(open + "p" + close + " = " + open + "f" + close + " => " + open + "h" + close);
+  ASSERT_EQ(input.size(), 6u) << print(input);  // pattern = operand = > handler
   TokenStream out;
   run_with_stack(1 << 20, [&] { out = select_biased(input); });
-  EXPECT_TOKENS_EQ(out, expected_tokens(block(e), input));
+  ASSERT_EQ(out.size(), 1u) << print(out);
+  ASSERT_TRUE(out[0].group()) << print(out);
+  const std::vector<const TokenTree*> trees = preorder(out);
+  for (size_t piece : {0, 2, 5}) {
+    const uint32_t origin = input[piece].origin();
+    EXPECT_TRUE(std::any_of(trees.begin(), trees.end(),
+                            [&](const TokenTree* t) { return t->origin() == origin; }))
+        << "input piece " << piece << " is not handed back";
+  }
 }
 
 // Far deeper nesting, built in code beyond what the lexer nests, is a clean
@@ -400,28 +120,57 @@ TEST(SelectExpand, DeeperNestingIsACleanError) {
   }
 }
 
-// Ten thousand cases expand in full, every list in case order.
+// Ten thousand cases expand in full, every list in case order: the enum's
+// variants, the operand bindings, the array of pollers and the arms.
 TEST(SelectExpand, TenThousandCases) {
   const size_t n = 10000;
-  std::string input, params, variants, array, arms;
-  Expected e;
+  std::string input;
   for (size_t i = 0; i < n; ++i) {
-    const std::string k = std::to_string(i), var = "_" + k;
+    const std::string k = std::to_string(i);
     input += "x = f" + k + "() => " + k + ",\n";
-    params += var + ", ";
-    variants += var + "(" + var + "), ";
-    array += (i ? ", " : "") + var;
-    e.bindings += "let mut " + var + " = f" + k + "();\n";
-    e.pollers += poller(var, var);
-    arms += "__PrivResult::" + var + "(x) => " + k + ",\n";
   }
-  e.declaration = "enum __PrivResult<" + params + "> { " + variants + "}";
-  e.array = array;
-  e.shuffle = true;
-  e.dispatch = "match __select_result {\n" + arms + "}";
-  // Spans aside (every input piece is a plain identifier, call or literal,
-  // which lexes with the same spacing in both modes).
-  EXPECT_EQ(shape(select(lex_input(input))), shape(lex_template(block(e))));
+  const TokenStream out = select(lex_input(input));
+  ASSERT_EQ(out.size(), 1u) << print(out).substr(0, 200);
+  const std::vector<const TokenTree*> trees = preorder(out);
+  // The texts of the trees that `keep` picks, in pre-order.
+  const auto texts = [&](auto keep) {
+    std::vector<std::string> found;
+    for (const TokenTree* t : trees) {
+      if (const Ident* i = t->ident(); i && keep(i->text)) found.push_back(i->text);
+      if (const Literal* l = t->literal(); l && keep(l->text)) found.push_back(l->text);
+    }
+    return found;
+  };
+  std::vector<std::string> handlers, operands, variants;
+  for (size_t i = 0; i < n; ++i) {
+    handlers.push_back(std::to_string(i));
+    operands.push_back("f" + std::to_string(i));
+    variants.push_back("_" + std::to_string(i));
+  }
+  EXPECT_EQ(texts([](const std::string& s) { return s[0] >= '0' && s[0] <= '9'; }), handlers);
+  EXPECT_EQ(texts([](const std::string& s) { return s[0] == 'f' && s.size() > 1 && s[1] <= '9'; }),
+            operands);
+
+  const TokenStream& block = out[0].group()->tokens();
+  // `enum __PrivResult<…> { _0(_0), … }`: the variants are the brace
+  // group's identifiers.
+  ASSERT_TRUE(block.size() > 2 && block[0].is_ident("enum"));
+  const auto brace = std::find_if(block.begin(), block.end(), [](const TokenTree& t) {
+    return t.group() && t.group()->delimiter == Delimiter::Brace;
+  });
+  ASSERT_NE(brace, block.end());
+  std::vector<std::string> declared;
+  for (const TokenTree& t : brace->group()->tokens())
+    if (t.ident()) declared.push_back(t.ident()->text);
+  EXPECT_EQ(declared, variants);
+  // `let mut __select_arr = [_0, _1, …];`
+  std::vector<std::string> array;
+  for (size_t i = 0; i + 2 < trees.size(); ++i)
+    if (trees[i]->is_ident("__select_arr") && trees[i + 1]->is_punct('=')) {
+      for (const TokenTree& t : trees[i + 2]->group()->tokens())
+        if (t.ident()) array.push_back(t.ident()->text);
+    }
+  EXPECT_EQ(array, variants);
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
-// The rendering of a parse error as `::core::compile_error!{"…"}`.
+// The rendering of a parse error as `::core::compile_error!{"…"}`. The
+// tokens and spans of one rendered message are in the golden files of the
+// rejected inputs (tests/golden/*/error_*.txt and the rejections of the
+// test attribute); no input gives more than one message, so this file
+// checks how several are rendered.
 #include <gtest/gtest.h>
 
 #include "error/syntax_error.h"
@@ -7,26 +11,22 @@
 namespace velmora {
 namespace {
 
-TEST(SyntaxErrorRendering, OneInvocationPerMessageAtItsSpans) {
-  const Span start{3, SpanPart::Whole};
-  const Span end{7, SpanPart::Close};
-  SyntaxError error("expected `,`", start, end);
-  error.messages.push_back({"second \"quoted\"\n", Span::call_site(), Span::call_site()});
-  const char* const literals[] = {R"("expected `,`")", R"("second \"quoted\"\n")"};
+// Each message is rendered on its own, at its own spans, in order.
+TEST(SyntaxErrorRendering, OneInvocationPerMessageInOrder) {
+  const ErrorMessage first{"expected `,`", Span{3, SpanPart::Whole}, Span{7, SpanPart::Close}};
+  const ErrorMessage second{"second \"quoted\"\n", Span::call_site(), Span::call_site()};
+  SyntaxError both(first.text, first.start, first.end);
+  both.messages.push_back(second);
 
-  TokenStream expected;
-  for (size_t i = 0; i < error.messages.size(); ++i) {
-    const ErrorMessage& m = error.messages[i];
-    expected.push_back(make_punct(':', Spacing::Joint, m.start));
-    expected.push_back(make_punct(':', Spacing::Alone, m.start));
-    expected.push_back(make_ident("core", m.start));
-    expected.push_back(make_punct(':', Spacing::Joint, m.start));
-    expected.push_back(make_punct(':', Spacing::Alone, m.start));
-    expected.push_back(make_ident("compile_error", m.start));
-    expected.push_back(make_punct('!', Spacing::Alone, m.start));
-    expected.push_back(Group(Delimiter::Brace, {make_literal(literals[i], m.end)}, m.end));
-  }
-  EXPECT_TOKENS_EQ(render(error), expected);
+  TokenStream expected = render(SyntaxError(first.text, first.start, first.end));
+  append(expected, render(SyntaxError(second.text, second.start, second.end)));
+  EXPECT_TOKENS_EQ(render(both), expected);
+}
+
+// The message is one string literal: quotes and line breaks escaped.
+TEST(SyntaxErrorRendering, MessageLiteralIsEscaped) {
+  const TokenStream out = render(SyntaxError("second \"quoted\"\n", Span::call_site()));
+  EXPECT_EQ(out.back().group()->tokens().at(0).literal()->text, R"("second \"quoted\"\n")");
 }
 
 TEST(SyntaxErrorRendering, MessageLiteralRoundTripsThroughTheLexer) {

@@ -71,6 +71,19 @@ TEST(TokenTree, SetSpanForgetsTheOriginUnlessGivenOne) {
   EXPECT_EQ(t.origin(), 7u);
 }
 
+// A span located at a tree keeps the call site's resolution, also in the
+// delimiter spans of a group; located at the call site it is the call site.
+TEST(Span, LocatedAtKeepsTheCallSitesResolution) {
+  const Span at = Span::located_at(Span{4, SpanPart::Close});
+  EXPECT_EQ(at, (Span{4, SpanPart::Close, SpanResolution::CallSite}));
+  EXPECT_TRUE(at.is_located());
+  EXPECT_FALSE(Span{4}.is_located());
+  EXPECT_EQ(Span::located_at(Span::call_site()), Span::call_site());
+  const Group g(Delimiter::Brace, {}, Span::located_at(Span{7}));
+  EXPECT_EQ(g.span_open(), (Span{7, SpanPart::Open, SpanResolution::CallSite}));
+  EXPECT_EQ(g.span_close(), (Span{7, SpanPart::Close, SpanResolution::CallSite}));
+}
+
 TEST(SharedStream, CopiesShareOneStreamThatLivesAsLongAsTheLastHandle) {
   SharedStream empty;
   EXPECT_TRUE(empty->empty());

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+#include "quote/quote.h"
+
 namespace velmora::tool {
 
 namespace {
@@ -53,6 +55,14 @@ size_t item_end(const Trees& t, size_t i) {
   return t.size();
 }
 
+// The expansion in a block that first binds `__velmora_crate` to the
+// runtime's item root, as the `velmora` wrappers do: the printed file has no
+// wrapper left to make that binding.
+TokenStream with_runtime_binding(const TokenStream& expansion) {
+  static const Template kBlock("{ use ::velmora::__private as __velmora_crate; #expansion }");
+  return kBlock.render({{"expansion", expansion}});
+}
+
 class Expander {
  public:
   FileExpansion result;
@@ -100,7 +110,9 @@ class Expander {
     }
     const size_t end = item_end(t, i + 2);
     const TokenStream item = stream(TokenStream(t.begin() + i + 2, t.begin() + end));
-    emit(expand_macro(MacroKind::Test, arguments, item), out);
+    TokenStream expansion = expand_macro(MacroKind::Test, arguments, item);
+    record(expansion);
+    append(out, std::move(expansion));
     return end;
   }
 
@@ -110,16 +122,17 @@ class Expander {
     const Group* input = t[path->end + 1].group();
     const std::optional<MacroKind> kind = macro_named(path->last);
     if (!input || !kind || *kind == MacroKind::Test) return std::nullopt;
-    emit(expand_macro(*kind, {}, stream(input->tokens())), out);
+    const TokenStream expansion = expand_macro(*kind, {}, stream(input->tokens()));
+    record(expansion);
+    append(out, with_runtime_binding(expansion));
     return path->end + 2;
   }
 
-  void emit(TokenStream expansion, TokenStream& out) {
+  void record(const TokenStream& expansion) {
     ++result.invocations;
     if (auto errors = compile_errors(expansion)) {
       result.errors.insert(result.errors.end(), errors->begin(), errors->end());
     }
-    append(out, std::move(expansion));
   }
 };
 

@@ -9,6 +9,10 @@
 //    a path, and with arguments), together with the item after it: up to the
 //    body of the `fn`, or for another item up to its first `;` or brace
 //    group.
+// A function-like invocation's expansion is placed in a block that binds
+// `__velmora_crate` to `::velmora::__private`, as the `velmora` wrappers do,
+// so that the printed file compiles against the `velmora` crate as it
+// stands; the attribute's expansion names `::velmora_test` itself.
 // Invocations inside an invocation's input are expanded first. The bodies
 // of `macro_rules!` definitions are copied unchanged, since their `$`
 // fragments are no macro input yet.

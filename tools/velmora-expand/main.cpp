@@ -15,8 +15,9 @@
 //
 // Exit status: 0 with the expansion on standard output; 1 when the input
 // does not lex or a macro rejects it (each error on standard error as
-// "error: MESSAGE @ LINE:COLUMN"; in file mode the file is still printed,
-// with the compile errors in place); 2 for bad usage or an unknown macro;
+// "error: MESSAGE @ LINE:COLUMN"; in file mode, and with --tokens, the
+// output is still printed, with the compile errors in place); 2 for bad
+// usage or an unknown macro;
 // 3 when the file cannot be read.
 #include <cerrno>
 #include <cstring>
@@ -76,7 +77,7 @@ TokenStream renumbered(const TokenStream& stream, uint32_t offset) {
     TokenTree copy = t;
     if (const Group* g = t.group()) copy = Group(g->delimiter, renumbered(g->tokens(), offset));
     const Span span = t.span();
-    copy.set_span(Span{span.tree + offset, span.part}, t.origin() + offset);
+    copy.set_span(Span{span.tree + offset, span.part, span.resolution}, t.origin() + offset);
     out.push_back(std::move(copy));
   }
   return out;
@@ -158,7 +159,10 @@ int expand_one(MacroKind kind, Options options) {
   const TokenStream output = expand_macro(
       kind, args->tokens,
       kind == MacroKind::Test ? renumbered(item->tokens, static_cast<uint32_t>(n)) : item->tokens);
-  if (auto errors = compile_errors(output)) return report(*errors, where);
+  if (auto errors = compile_errors(output)) {
+    if (options.tokens) show(output, options, /*as_expression=*/false, where);
+    return report(*errors, where);
+  }
   show(output, options, /*as_expression=*/kind != MacroKind::Test, where);
   return 0;
 }

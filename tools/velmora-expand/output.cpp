@@ -24,6 +24,17 @@ std::string_view delimiters(Delimiter d) {
   return "";
 }
 
+// Where a span points; a group's opening and closing delimiter are told
+// apart from the whole group (the opening one starts where it does).
+std::string span_text(Span span, const Locator& where) {
+  switch (span.part) {
+    case SpanPart::Whole: return where(span);
+    case SpanPart::Open: return where(span) + " open";
+    case SpanPart::Close: return where(span) + " close";
+  }
+  return where(span);
+}
+
 void list(const TokenStream& stream, const Locator& where, int depth, std::string& out) {
   for (const TokenTree& t : stream) {
     static constexpr std::string_view kKinds[] = {"Ident", "Punct", "Literal", "Group"};
@@ -40,7 +51,16 @@ void list(const TokenStream& stream, const Locator& where, int depth, std::strin
     std::ostringstream line;
     line << std::string(2 * depth, ' ') << kind << std::string(8 - kind.size(), ' ') << text;
     if (!spacing.empty()) line << "  " << spacing;
-    line << "  " << where(t.span()) << "\n";
+    line << "  " << span_text(t.span(), where);
+    // The input's own tree, which the compiler gets back as it came; or a
+    // token the macro wrote, placed at the user's: it resolves at the call
+    // site.
+    if (t.origin() != 0) {
+      line << "  input";
+    } else if (t.span().is_located()) {
+      line << "  placed";
+    }
+    line << "\n";
     out += line.str();
     if (const Group* g = t.group()) list(g->tokens(), where, depth + 1, out);
   }

@@ -13,10 +13,12 @@ namespace velmora::tool {
 using Locator = std::function<std::string(Span)>;
 
 // One line per token, indented by group depth: kind, text, spacing (for
-// punctuation) and the span's origin, e.g.
+// punctuation), where the span points (`open`/`close` after it for a
+// group's delimiter) and `input` for a tree of the macro's input handed
+// back as it came, e.g.
 //   Punct   :  joint  call site
-//   Ident   fut       3:14
-//   Group   ( … )     3:20
+//   Ident   fut  3:14  input
+//   Group   ( … )  3:20 close
 std::string token_listing(const TokenStream& stream, const Locator& where);
 
 // `text` formatted by `rustfmt` (edition 2021) when it is on PATH and

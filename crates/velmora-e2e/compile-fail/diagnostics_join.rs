@@ -61,4 +61,21 @@ async fn inclusive_range_without_end() {
     //~                              ^ ERROR inclusive range with no end
 }
 
+// Type errors point at the operand, never at the whole invocation.
+
+// `try_join!` of futures with different error types: at the operand whose
+// error type differs from the first one's.
+async fn different_error_types() {
+    let _ = velmora::try_join!(ready(Ok::<u8, String>(1)), ready(Ok::<u8, i32>(2)));
+    //~                                                    ^ ERROR mismatched types
+}
+
+// An operand that is not a future: one error, at that operand.
+async fn not_a_future() {
+    let _ = velmora::join!(1, ready(2));
+    //~                    ^ ERROR `{integer}` is not a future
+    let _ = velmora::try_join!(ready(Ok::<u8, ()>(1)), "two");
+    //~                                                ^ ERROR `&str` is not a future
+}
+
 fn main() {}

@@ -4,6 +4,7 @@
 // token is still required points at the invocation, and an input that ends
 // inside a group points at the group's closing delimiter.
 use velmora::future::{ready, Fuse, FutureExt, Ready};
+use velmora::stream::channel;
 
 fn fut() -> Fuse<Ready<u8>> {
     ready(1).fuse()
@@ -106,6 +107,54 @@ async fn block_after_block_handler() {
     let mut a = fut();
     let _ = velmora::select! { x = a => { 0 } { 1 } };
     //~                                       ^ ERROR expected a pattern
+}
+
+// Type errors point at the operand or the pattern, never at the whole
+// invocation, and say what to do.
+
+// A future that is not fused, given as an expression or by path.
+async fn operand_not_fused() {
+    let _ = velmora::select! { x = async { 1 } => x, complete => 0 };
+    //~                            ^ ERROR `{async block@compile-fail/diagnostics_select.rs:117:36: 117:41}` is not a fused future
+    let mut boxed = Box::pin(async { 2 });
+    let _ = velmora::select! { x = boxed => x, complete => 0 };
+    //~                            ^ ERROR `{async block@compile-fail/diagnostics_select.rs:119:30: 119:35}` is not a fused future
+}
+
+// A stream where a future belongs.
+async fn stream_for_a_future() {
+    let (_tx, mut rx) = channel::<u8>();
+    let _ = velmora::select! { v = rx => v, complete => 0 };
+    //~                            ^ ERROR `velmora::stream::Receiver<u8>` is not a fused future
+}
+
+// A future by path that is not `Unpin`.
+async fn path_operand_not_unpin() {
+    let mut fut = async { 1 }.fuse();
+    let _ = velmora::select! { v = fut => v, complete => 0 };
+    //~                            ^ ERROR `velmora::future::Fuse<{async block@compile-fail/diagnostics_select.rs:133:19: 133:24}>` cannot be polled in place: it is not `Unpin`
+}
+
+// A refutable pattern: write an irrefutable one, or match in the handler.
+async fn refutable_pattern() {
+    let _ = velmora::select! { x = fut() => x, Some(v) = ready(Some(1)).fuse() => v, complete => 0 };
+    //~                                        ^ ERROR non-exhaustive patterns: `refutable_pattern::{closure#0}::__PrivResult::_1(None)` not covered
+}
+
+// A pattern of another type than the future's output.
+async fn mistyped_pattern() {
+    let _ = velmora::select! { (a, b) = ready(1).fuse() => a, complete => 0 };
+    //~                        ^ ERROR mismatched types
+}
+
+// Handlers of different types: at the handler that differs from the first.
+async fn handler_types_differ() {
+    let _ = velmora::select! { x = fut() => x, y = fut() => "two" };
+    //~                                                     ^ ERROR `match` arms have incompatible types
+    let _ = velmora::select! { x = fut() => x, complete => "none" };
+    //~                                                    ^ ERROR `match` arms have incompatible types
+    let _ = velmora::select_biased! { x = fut() => x, default => "none" };
+    //~                                                          ^ ERROR `match` arms have incompatible types
 }
 
 fn main() {}

@@ -1,7 +1,8 @@
 // Diagnostics table, `stream_select!`: the operand list is parsed before
 // the operands are counted, so a malformed list gets the parser's error at
 // the offending token, never the count error.
-use velmora::stream::repeat;
+use velmora::future::ready;
+use velmora::stream::{repeat, StreamExt};
 
 fn missing_comma() {
     let _ = velmora::stream_select!(repeat(1), repeat(2) repeat(3));
@@ -20,6 +21,14 @@ fn unexpected_end() {
     //~     ^ ERROR unexpected end of input, expected an expression
     let _ = velmora::stream_select!(repeat(1), (repeat(2) +));
     //~                                                    ^ ERROR unexpected end of input, expected an expression
+}
+
+// A future among the operands: the merged stream is no stream, which rustc
+// reports where it is used as one, with a note on what the operands must be.
+async fn future_operand() {
+    let mut merged = velmora::stream_select!(repeat(1), ready(2));
+    let _ = merged.next().await;
+    //~            ^ ERROR `StreamSelect<velmora::stream::Repeat<{integer}>, velmora::future::Ready<{integer}>>` is not a stream
 }
 
 fn main() {}

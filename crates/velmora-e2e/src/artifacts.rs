@@ -86,8 +86,28 @@ impl Artifacts {
     /// `rustc` set up to compile a program that uses the crates: edition
     /// 2021, JSON diagnostics, every crate available by `--extern`.
     pub fn rustc_command(&self) -> Command {
-        let mut cmd = Command::new(&self.rustc);
-        cmd.args(["--edition", "2021", "--error-format=json"]);
+        self.rustc_command_in("2021")
+    }
+
+    /// The same, in another edition.
+    pub fn rustc_command_in(&self, edition: &str) -> Command {
+        self.compiler_command(&self.rustc, edition)
+    }
+
+    /// `clippy-driver` of the same toolchain, set up as `rustc_command`.
+    pub fn clippy_command(&self) -> Command {
+        let driver = self.rustc.with_file_name("clippy-driver");
+        let driver = if driver.exists() {
+            driver
+        } else {
+            PathBuf::from("clippy-driver")
+        };
+        self.compiler_command(&driver, "2021")
+    }
+
+    fn compiler_command(&self, program: &Path, edition: &str) -> Command {
+        let mut cmd = Command::new(program);
+        cmd.args(["--edition", edition, "--error-format=json"]);
         for (name, path) in &self.crates {
             let mut arg = std::ffi::OsString::from(format!("{name}="));
             arg.push(path);

@@ -16,7 +16,12 @@
 //! places a caret cannot reach (columns 1 to 3). Messages are compared
 //! exactly; columns count characters from 1, as rustc counts them. Every
 //! error that rustc reports must be expected, and every expected error
-//! reported. Warnings are not checked.
+//! reported. Warnings are not checked. No error may carry a suggested edit
+//! outside the fixture (into the velmora crates, say): such a help is
+//! itself a mismatch.
+//!
+//! A line `//@ edition: YEAR` chooses the edition the fixture is compiled
+//! in (2021 otherwise).
 
 use crate::json::{self, Json};
 
@@ -41,6 +46,38 @@ pub struct Reported {
     /// The file of the position, when it is not the fixture.
     pub elsewhere: Option<String>,
     pub rendered: String,
+    /// The files outside the fixture that a suggested edit would change.
+    pub foreign_edits: Vec<String>,
+}
+
+/// The edition a fixture asks for with `//@ edition: YEAR`.
+pub fn edition(source: &str) -> Option<&str> {
+    source
+        .lines()
+        .find_map(|l| l.trim().strip_prefix("//@ edition:"))
+        .map(str::trim)
+}
+
+/// The files, other than `fixture`, of the suggested replacements in the
+/// children (helps, notes) of one diagnostic.
+fn foreign_edits(msg: &Json, fixture: &str) -> Vec<String> {
+    let mut files = Vec::new();
+    for child in msg.get("children").map(Json::items).unwrap_or_default() {
+        for span in child.get("spans").map(Json::items).unwrap_or_default() {
+            let edits = span
+                .get("suggested_replacement")
+                .and_then(Json::as_str)
+                .is_some();
+            let file = span
+                .get("file_name")
+                .and_then(Json::as_str)
+                .unwrap_or_default();
+            if edits && file != fixture && !files.iter().any(|f| f == file) {
+                files.push(file.to_owned());
+            }
+        }
+    }
+    files
 }
 
 /// The errors that the annotations of `source` expect.
@@ -152,6 +189,7 @@ pub fn reported_errors(output: &str, fixture: &str) -> Result<Vec<Reported>, Str
                 message,
             },
             elsewhere,
+            foreign_edits: foreign_edits(&msg, fixture),
             rendered,
         });
     }
@@ -166,6 +204,14 @@ pub fn mismatches(expected: &[Diagnostic], reported: &[Reported]) -> Vec<String>
         problems.push(
             "the fixture expects no error (a compile-fail fixture must expect one)".to_owned(),
         );
+    }
+    for got in reported.iter().filter(|r| !r.foreign_edits.is_empty()) {
+        problems.push(format!(
+            "a help proposes an edit outside the fixture ({}): {}\n{}",
+            got.foreign_edits.join(", "),
+            got.diagnostic,
+            got.rendered.trim_end()
+        ));
     }
     let mut unmatched: Vec<&Reported> = reported.iter().collect();
     for want in expected {
@@ -293,6 +339,31 @@ mod tests {
     }
 
     #[test]
+    fn an_edit_suggested_outside_the_fixture_is_a_mismatch() {
+        let child = |file: &str| {
+            format!(
+                r#"{{"message":"help","spans":[{{"file_name":"{file}","line_start":1,"column_start":1,"is_primary":true,"suggested_replacement":"x"}}]}}"#
+            )
+        };
+        let line = |file: &str| {
+            format!(
+                r#"{{"$message_type":"diagnostic","message":"m","level":"error","spans":[{}],"children":[{},{{"message":"note","spans":[]}}],"rendered":""}}"#,
+                span(FIXTURE, 2, 3, true, "null"),
+                child(file)
+            )
+        };
+        let output = [line("crates/velmora/src/macros.rs"), line(FIXTURE)].join("\n");
+        let got = reported_errors(&output, FIXTURE).unwrap();
+        assert_eq!(got[0].foreign_edits, ["crates/velmora/src/macros.rs"]);
+        assert!(got[1].foreign_edits.is_empty());
+        let problems = mismatches(&[d(2, 3, "m"), d(2, 3, "m")], &got);
+        assert_eq!(problems.len(), 1, "{problems:?}");
+        assert!(problems[0].starts_with("a help proposes an edit outside the fixture"));
+        assert_eq!(edition("//@ edition: 2015\nfn main() {}"), Some("2015"));
+        assert_eq!(edition("fn main() {}"), None);
+    }
+
+    #[test]
     fn matches_one_to_one_and_reports_every_difference() {
         let reported = |ds: &[Diagnostic]| -> Vec<Reported> {
             ds.iter()
@@ -300,6 +371,7 @@ mod tests {
                     diagnostic: d.clone(),
                     elsewhere: None,
                     rendered: String::new(),
+                    foreign_edits: Vec::new(),
                 })
                 .collect()
         };
@@ -329,6 +401,7 @@ mod tests {
             diagnostic: a.clone(),
             elsewhere: Some("lib.rs".into()),
             rendered: String::new(),
+            foreign_edits: Vec::new(),
         };
         assert_eq!(mismatches(std::slice::from_ref(&a), &[elsewhere]).len(), 2);
         // A fixture that expects nothing is itself a mistake.

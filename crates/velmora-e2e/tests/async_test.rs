@@ -18,6 +18,7 @@ use std::task::{Context, Poll};
 use std::thread::{self, JoinHandle};
 
 use velmora::future::ready;
+use velmora::stream::{channel, StreamExt};
 use velmora_e2e::artifacts::Artifacts;
 
 /// Pending until a thread that it starts on its first poll stores a value
@@ -49,7 +50,7 @@ impl Future for WokenFromAnotherThread {
 }
 
 #[velmora_test::test]
-async fn awaits_a_future_woken_from_another_thread() {
+async fn awaits_futures_woken_from_another_thread() {
     let mut woken = WokenFromAnotherThread {
         value: Arc::default(),
         waker_thread: None,
@@ -62,6 +63,17 @@ async fn awaits_a_future_woken_from_another_thread() {
         "ready on the first poll: the wake was never needed"
     );
     woken.waker_thread.take().unwrap().join().unwrap();
+
+    // A stream fed from another thread, woken for the items as they come.
+    let (tx, rx) = channel();
+    let feeder = thread::spawn(move || {
+        for n in 0..10 {
+            tx.send(n);
+        }
+    });
+    let got: Vec<u32> = rx.collect().await;
+    feeder.join().unwrap();
+    assert_eq!(got, (0..10).collect::<Vec<_>>());
 }
 
 #[velmora_test::test]

@@ -1,7 +1,7 @@
 //! The crossing between rustc and the C++ core, seen from real programs: the
 //! tokens an invocation hands over come back as the compiler's own trees
-//! (texts, spacing, delimiters, spans and hygiene intact), and depth costs
-//! nothing on the way.
+//! (texts, spacing, delimiters, spans and hygiene intact). Deep nesting on
+//! the way is tested in `robustness.rs`.
 
 use velmora::executor::block_on;
 use velmora::future::ready;
@@ -59,44 +59,4 @@ fn fragments_of_a_declarative_macro_cross_as_undelimited_groups() {
     let c = 'c';
     let (a, b, c, d) = block_on(async { join_fragments!(1 + 2, "lit", c, async { 4 }) });
     assert_eq!((a, b, c, d), (9, "lit", 'c', 4));
-}
-
-#[test]
-fn the_deepest_nesting_rustc_survives_expands_correctly() {
-    // rustc 1.95 itself crashes beyond about 1 200 nested parentheses, so the
-    // program is written at 1 000, compiled by rustc with the built crates,
-    // and run.
-    let depth = 1000;
-    let program = format!(
-        "fn main() {{\n    let (v,) = velmora::executor::block_on(async {{ velmora::join!(velmora::future::ready({}7{})) }});\n    assert_eq!(v, 7);\n    println!(\"nested {depth} deep: {{v}}\");\n}}\n",
-        "(".repeat(depth),
-        ")".repeat(depth)
-    );
-    let artifacts = velmora_e2e::artifacts::Artifacts::locate().unwrap();
-    let dir = artifacts.scratch_dir("boundary").unwrap();
-    let source = dir.join("deep_nesting.rs");
-    let binary = dir.join("deep_nesting");
-    std::fs::write(&source, program).unwrap();
-    let built = artifacts
-        .rustc_command()
-        .args(["-A", "unused_parens", "--crate-type", "bin", "-o"])
-        .arg(&binary)
-        .arg(&source)
-        .output()
-        .unwrap();
-    assert!(
-        built.status.success(),
-        "rustc failed:\n{}",
-        String::from_utf8_lossy(&built.stderr)
-    );
-    let ran = std::process::Command::new(&binary).output().unwrap();
-    assert!(
-        ran.status.success(),
-        "{}",
-        String::from_utf8_lossy(&ran.stderr)
-    );
-    assert_eq!(
-        String::from_utf8_lossy(&ran.stdout),
-        format!("nested {depth} deep: 7\n")
-    );
 }

@@ -69,7 +69,7 @@ fn check(artifacts: &Artifacts, scratch: &Path, path: &Path) -> Outcome {
     let relative = format!("compile-fail/{name}.rs");
     let crate_name = name.replace('-', "_");
     let output = artifacts
-        .rustc_command()
+        .rustc_command_in(fixture::edition(&source).unwrap_or("2021"))
         .args([
             "--test",
             "--emit=metadata",

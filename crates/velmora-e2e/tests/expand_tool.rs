@@ -49,6 +49,52 @@ fn text(bytes: &[u8]) -> String {
 
 const FIXTURE: &str = "crates/velmora-e2e/fixtures/expand_all_macros.rs";
 
+fn scratch_file(name: &str, contents: &str) -> PathBuf {
+    let file = artifacts()
+        .scratch_dir("expand-tool")
+        .unwrap_or_else(|e| panic!("{e}"))
+        .join(format!("{name}.rs"));
+    std::fs::write(&file, contents).expect("scratch file written");
+    file
+}
+
+#[derive(Clone, Copy, Debug)]
+enum Build {
+    Program,
+    Tests,
+}
+
+/// `source` compiled by rustc against the built crates, as a program or as
+/// its test harness; the executable, in the scratch folder.
+fn compiled(source: &Path, build: Build) -> PathBuf {
+    let stem = source.file_stem().expect("a file name").to_string_lossy();
+    let suffix = match build {
+        Build::Program => "program",
+        Build::Tests => "tests",
+    };
+    let exe = artifacts()
+        .scratch_dir("expand-tool")
+        .unwrap_or_else(|e| panic!("{e}"))
+        .join(format!("{stem}.{suffix}"));
+    let mut rustc = artifacts().rustc_command();
+    if let Build::Tests = build {
+        rustc.arg("--test");
+    }
+    let out = rustc
+        .arg(source)
+        .arg("-o")
+        .arg(&exe)
+        .output()
+        .expect("rustc runs");
+    assert!(
+        out.status.success(),
+        "rustc rejected {} ({build:?}):\n{}",
+        source.display(),
+        text(&out.stderr)
+    );
+    exe
+}
+
 #[test]
 fn expanded_file_compiles_and_its_tests_pass() {
     // Formatted (through rustfmt, when it is on PATH) and raw.
@@ -85,30 +131,12 @@ fn expanded_file_compiles_and_its_tests_pass() {
             "{mode:?}: the macro_rules definition is gone"
         );
 
-        let scratch = artifacts()
-            .scratch_dir("expand-tool")
-            .unwrap_or_else(|e| panic!("{e}"));
         let name = if mode.is_some() {
             "expanded_raw"
         } else {
             "expanded"
         };
-        let source = scratch.join(format!("{name}.rs"));
-        std::fs::write(&source, &expanded).expect("scratch file written");
-        let exe = scratch.join(name);
-        let compiled = artifacts()
-            .rustc_command()
-            .arg("--test")
-            .arg(&source)
-            .arg("-o")
-            .arg(&exe)
-            .output()
-            .expect("rustc runs");
-        assert!(
-            compiled.status.success(),
-            "{mode:?}: rustc rejected the expansion:\n{}",
-            text(&compiled.stderr)
-        );
+        let exe = compiled(&scratch_file(name, &expanded), Build::Tests);
         let tests = Command::new(&exe).output().expect("the expanded tests run");
         let report = text(&tests.stdout);
         assert!(
@@ -121,6 +149,42 @@ fn expanded_file_compiles_and_its_tests_pass() {
             "{mode:?}: {report}"
         );
     }
+}
+
+#[test]
+fn expanded_tour_compiles_as_it_stands_and_runs_as_the_original() {
+    let out = run(&["examples/tour.rs"]);
+    assert_eq!(out.status.code(), Some(0), "{}", text(&out.stderr));
+    let expanded = text(&out.stdout);
+    assert!(
+        !expanded.contains("velmora::join!"),
+        "nothing expanded:\n{expanded}"
+    );
+
+    let run_program = |source: &Path| {
+        let out = Command::new(compiled(source, Build::Program))
+            .output()
+            .expect("the program runs");
+        assert!(out.status.success(), "{}", text(&out.stderr));
+        text(&out.stdout)
+    };
+    let original = run_program(&repo().join("examples/tour.rs"));
+    assert!(
+        original.contains("join!:          (42, \"answer\")"),
+        "{original}"
+    );
+    let expanded_file = scratch_file("tour_expanded", &expanded);
+    assert_eq!(run_program(&expanded_file), original);
+
+    let tests = Command::new(compiled(&expanded_file, Build::Tests))
+        .output()
+        .expect("the expanded tests run");
+    let report = text(&tests.stdout);
+    assert!(
+        report.contains("test result: ok. 1 passed"),
+        "{report}{}",
+        text(&tests.stderr)
+    );
 }
 
 #[test]
@@ -195,19 +259,24 @@ fn token_listing_shows_kind_spacing_and_origin() {
         .lines()
         .map(|l| l.split_whitespace().collect())
         .collect();
-    // The outer block, the first `::` (joint, then alone) at the call site,
-    // and the operand with its place in the input.
+    // The outer block at the call site, the first `::` (joint, then alone)
+    // of the operand's binding placed at the operand, and the operand with
+    // its place in the input.
     assert_eq!(lines[0], ["Group", "{", "…", "}", "call", "site"]);
     let first_colon = lines
         .iter()
         .position(|l| l[0] == "Punct" && l[1] == ":")
         .expect("a `:`");
-    assert_eq!(lines[first_colon], ["Punct", ":", "joint", "call", "site"]);
+    assert_eq!(lines[first_colon], ["Punct", ":", "joint", "1:1", "placed"]);
     assert_eq!(
         lines[first_colon + 1],
-        ["Punct", ":", "alone", "call", "site"]
+        ["Punct", ":", "alone", "1:1", "placed"]
     );
-    assert!(lines.contains(&vec!["Ident", "fut", "1:1"]), "{listing}");
+    // The operand is the input's own tree, handed back as it came.
+    assert!(
+        lines.contains(&vec!["Ident", "fut", "1:1", "input"]),
+        "{listing}"
+    );
     // Tokens inside a group are indented under it.
     assert!(
         listing

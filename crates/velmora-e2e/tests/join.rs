@@ -1,13 +1,13 @@
 //! `join!` and `try_join!` in real programs, expanded by rustc through the core.
 
-use std::cell::{Cell, RefCell};
-use std::task::Poll;
+use std::thread;
 
 mod common;
 
 use common::{scripted, PollLog};
 use velmora::executor::block_on;
-use velmora::future::ready;
+use velmora::future::{pending, ready};
+use velmora::stream::{channel, StreamExt};
 
 #[test]
 fn join_yields_outputs_in_operand_order() {
@@ -15,6 +15,8 @@ fn join_yields_outputs_in_operand_order() {
         let () = velmora::join!();
         let (a,) = velmora::join!(ready(1));
         assert_eq!(a, 1);
+        let one: (u8,) = velmora::join!(ready(2u8),);
+        assert_eq!(one, (2,));
         let (a, b) = velmora::join!(ready("a"), async { 2.5 },);
         assert_eq!((a, b), ("a", 2.5));
         let all = velmora::join!(
@@ -40,11 +42,12 @@ fn join_polls_every_operand_once_per_pass() {
     let out = block_on(async {
         velmora::join!(
             scripted("a", 2, 'a', &log),
-            scripted("b", 0, 'b', &log),
-            scripted("c", 1, 'c', &log)
+            scripted("b", 0, "b", &log),
+            scripted("c", 1, 3u8, &log)
         )
     });
-    assert_eq!(out, ('a', 'b', 'c'));
+    // The outputs keep operand order, whatever order the operands finish in.
+    assert_eq!(out, ('a', "b", 3u8));
     // Three passes; an operand that finished is polled again (`maybe_done`
     // answers ready without polling the finished future), the pending ones
     // do not stop the others.
@@ -52,15 +55,53 @@ fn join_polls_every_operand_once_per_pass() {
 }
 
 #[test]
-fn join_evaluates_operands_once_in_order() {
-    let order = RefCell::new(Vec::new());
-    let make = |n: u8| {
-        order.borrow_mut().push(n);
-        ready(n)
+fn join_evaluates_operands_once_in_order_before_polling() {
+    let log = PollLog::default();
+    let make = |made: &'static str, name: &'static str, value: u8| {
+        log.borrow_mut().push(made);
+        scripted(name, 0, value, &log)
     };
-    let out = block_on(async { velmora::join!(make(1), make(2), make(3)) });
+    let out = block_on(async {
+        velmora::join!(
+            make("make 1", "poll 1", 1),
+            make("make 2", "poll 2", 2),
+            make("make 3", "poll 3", 3)
+        )
+    });
     assert_eq!(out, (1, 2, 3));
-    assert_eq!(*order.borrow(), [1, 2, 3]);
+    assert_eq!(
+        *log.borrow(),
+        ["make 1", "make 2", "make 3", "poll 1", "poll 2", "poll 3"]
+    );
+}
+
+#[test]
+fn join_drives_self_referential_futures_and_real_wakeups() {
+    let (tx, mut rx) = channel::<u32>();
+    let feeder = thread::spawn(move || {
+        for n in 1..=3 {
+            tx.send(n);
+        }
+    });
+    let (sum, text) = block_on(async {
+        velmora::join!(
+            async {
+                let mut sum = 0;
+                while let Some(n) = rx.next().await {
+                    sum += n;
+                }
+                sum
+            },
+            async {
+                let owned = String::from("kept across await");
+                let borrowed = owned.as_str();
+                ready(()).await;
+                borrowed.len()
+            },
+        )
+    });
+    feeder.join().unwrap();
+    assert_eq!((sum, text), (6, 17));
 }
 
 #[derive(Debug, PartialEq)]
@@ -100,9 +141,11 @@ fn join_takes_any_expression_as_operand() {
 
 #[test]
 fn try_join_collects_successes_in_operand_order() {
-    let log = PollLog::default();
     let out: Result<(), ()> = block_on(async { velmora::try_join!() });
     assert_eq!(out, Ok(()));
+    let one: Result<(char,), u8> = block_on(async { velmora::try_join!(ready(Ok('x')),) });
+    assert_eq!(one, Ok(('x',)));
+    let log = PollLog::default();
     let out = block_on(async {
         velmora::try_join!(
             scripted("a", 2, Ok::<u8, ()>(1), &log),
@@ -110,6 +153,7 @@ fn try_join_collects_successes_in_operand_order() {
         )
     });
     assert_eq!(out, Ok((1, "two")));
+    assert_eq!(*log.borrow(), ["a", "b", "a", "a"]);
 }
 
 #[test]
@@ -138,20 +182,58 @@ fn try_join_stops_polling_at_an_error_in_the_same_pass() {
     });
     assert_eq!(out, Err(1));
     assert_eq!(*log.borrow(), ["first"]);
+
+    // After an operand that succeeded in the same pass, and before one that
+    // would fail too: the first error is the result.
+    let log = PollLog::default();
+    let out = block_on(async {
+        velmora::try_join!(
+            scripted("ok", 0, Ok::<u8, &str>(1), &log),
+            scripted("first error", 0, Err::<u8, &str>("first"), &log),
+            scripted("would fail", 0, Err::<u8, &str>("second"), &log),
+        )
+    });
+    assert_eq!(out, Err("first"));
+    assert_eq!(*log.borrow(), ["ok", "first error"]);
 }
 
 #[test]
 fn try_join_errors_after_earlier_successes() {
-    let polls = Cell::new(0);
+    let log = PollLog::default();
     let out = block_on(async {
         velmora::try_join!(
-            async { Ok::<u8, String>(1) },
-            velmora::future::poll_fn(|_| {
-                polls.set(polls.get() + 1);
-                Poll::Ready(Err::<u8, String>("late".to_string()))
-            }),
+            scripted("ok", 0, Ok::<u8, String>(1), &log),
+            scripted(
+                "fails later",
+                2,
+                Err::<u8, String>("late".to_string()),
+                &log
+            ),
         )
     });
     assert_eq!(out, Err("late".to_string()));
-    assert_eq!(polls.get(), 1);
+    // The finished operand is not polled again; the failing one is polled
+    // until its error, which ends the join.
+    assert_eq!(
+        *log.borrow(),
+        ["ok", "fails later", "fails later", "fails later"]
+    );
+}
+
+#[test]
+fn try_join_works_with_the_question_mark_and_never_finishing_operands() {
+    async fn both() -> Result<u32, String> {
+        let (a, b) = velmora::try_join!(ready(Ok::<_, String>(20)), async { Ok(22) })?;
+        Ok(a + b)
+    }
+    async fn fails_fast() -> Result<u32, String> {
+        // The pending operand never finishes; the error still ends the join.
+        let (a, ()) = velmora::try_join!(async { Err::<u32, _>(String::from("no")) }, async {
+            pending::<()>().await;
+            Ok(())
+        })?;
+        Ok(a)
+    }
+    assert_eq!(block_on(both()), Ok(42));
+    assert_eq!(block_on(fails_fast()), Err(String::from("no")));
 }

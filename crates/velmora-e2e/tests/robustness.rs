@@ -67,24 +67,28 @@ fn a_thousand_nested_groups_inside_every_function_like_macro_expand_and_run() {
          use velmora::future::ready;\n\
          use velmora::stream::{{iter, StreamExt}};\n\
          fn main() {{\n\
-           let (a, b) = block_on(async {{ velmora::join!({j}, async {{ let x = 2; {braces} }}) }});\n\
+           let (a, b, c) = block_on(async {{ velmora::join!({j}, async {{ let x = 2; {braces} }}, ready({arg})) }});\n\
            let t = block_on(async {{ velmora::try_join!({tj}, ready(Ok::<u8, ()>(4))) }});\n\
            let s = block_on(async {{ velmora::select! {{ {p} = {f} => {h}, complete => 0 }} }});\n\
            let sb = block_on(async {{ velmora::select_biased! {{ x = ready(6u8) => {{ {braces} }}, complete => 0 }} }});\n\
+           let sb_nested = block_on(async {{ velmora::select_biased! {{ {p} = {fb} => {hb}, complete => 0 }} }});\n\
            let mut merged = velmora::stream_select!({ss}, iter([20u8]));\n\
            let mut sum = 0u32;\n\
            block_on(async {{ while let Some(v) = merged.next().await {{ sum += v as u32; }} }});\n\
-           println!(\"{{a}} {{b}} {{t:?}} {{s}} {{sb}} {{sum}}\");\n\
+           println!(\"{{a}} {{b}} {{c}} {{t:?}} {{s}} {{sb}} {{sb_nested}} {{sum}}\");\n\
          }}\n",
         j = nest("ready(1u8)"),
+        arg = nest("7u8"),
         tj = nest("ready(Ok::<u8, ()>(3))"),
         p = nest("x"),
         f = nest("ready(5u8)"),
         h = nest("x * 10"),
+        fb = nest("ready(1u32)"),
+        hb = nest("x + 1"),
         ss = nest("iter([10u8, 12])"),
     );
     let exe = compile("nested_thousand", &source, &[]);
-    assert_eq!(run(&exe), "1 2 Ok((3, 4)) 50 6 42\n");
+    assert_eq!(run(&exe), "1 2 7 Ok((3, 4)) 50 6 2 42\n");
 }
 
 #[test]

@@ -8,16 +8,14 @@ use std::rc::Rc;
 use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Arc;
 use std::task::{Context, Poll, Wake, Waker};
-
-use std::path::PathBuf;
-use std::process::Command;
+use std::thread;
 
 mod common;
 
 use common::{scripted, PollLog};
 use velmora::executor::block_on;
-use velmora::future::{pending, ready, Fuse, FusedFuture, FutureExt, Ready};
-use velmora_e2e::artifacts::Artifacts;
+use velmora::future::{pending, poll_fn, ready, Fuse, FusedFuture, FutureExt, Ready};
+use velmora::stream::{channel, iter, StreamExt};
 
 const ALL_COMPLETED: &str =
     "all futures in select! were completed,but no `complete =>` handler was provided";
@@ -38,44 +36,59 @@ fn panic_message(payload: Box<dyn std::any::Any + Send>) -> String {
 
 #[test]
 fn select_biased_runs_the_earliest_ready_case() {
-    let log = PollLog::default();
-    let out = block_on(async {
-        velmora::select_biased! {
-            a = scripted("a", 0, 'a', &log) => a,
-            b = scripted("b", 0, 'b', &log) => b,
-        }
-    });
-    assert_eq!(out, 'a');
-    // The pass ends at the first ready case: the second is never polled.
-    assert_eq!(*log.borrow(), ["a"]);
-
-    // A pending earlier case is passed over on the first pass.
-    log.borrow_mut().clear();
-    let out = block_on(async {
-        velmora::select_biased! {
-            a = scripted("a", 3, 'a', &log) => a,
-            b = scripted("b", 0, 'b', &log) => b,
-            c = scripted("c", 0, 'c', &log) => c,
-        }
-    });
-    assert_eq!(out, 'b');
-    assert_eq!(*log.borrow(), ["a", "b"]);
+    // (pending polls of the cases a, b and c, the winner, the polls made)
+    let cases: [([usize; 3], char, &[&str]); 4] = [
+        ([0, 0, 0], 'a', &["a"]),
+        ([3, 0, 0], 'b', &["a", "b"]),
+        ([3, 3, 0], 'c', &["a", "b", "c"]),
+        ([0, 3, 0], 'a', &["a"]),
+    ];
+    for (pending_polls, winner, polls) in cases {
+        let log = PollLog::default();
+        let out = block_on(async {
+            velmora::select_biased! {
+                a = scripted("a", pending_polls[0], 'a', &log) => a,
+                b = scripted("b", pending_polls[1], 'b', &log) => b,
+                c = scripted("c", pending_polls[2], 'c', &log) => c,
+            }
+        });
+        assert_eq!(out, winner, "{pending_polls:?}");
+        // Pending cases are passed over, and the pass ends at the first
+        // ready one: the cases after it are never polled.
+        assert_eq!(*log.borrow(), polls, "{pending_polls:?}");
+    }
 }
 
 #[test]
 fn select_picks_among_ready_cases_at_random() {
-    let mut wins = [0u32; 2];
+    let mut wins = [0u32; 3];
     for _ in 0..1000 {
         let i = block_on(async {
             velmora::select! {
                 x = ready(0usize) => x,
                 y = ready(1usize) => y,
+                z = ready(2usize) => z,
             }
         });
         wins[i] += 1;
     }
-    // A fair order gives each about 500; 100 is far outside chance.
-    assert!(wins[0] >= 100 && wins[1] >= 100, "wins {wins:?}");
+    // A fair order gives each about 333; 100 is far outside chance, and the
+    // last case wins too (an order that only swaps the first two fails).
+    assert!(wins.iter().all(|&w| w >= 100), "wins {wins:?}");
+}
+
+#[test]
+fn select_waits_for_a_wake_from_another_thread() {
+    let (tx, mut rx) = channel::<&str>();
+    let sender = thread::spawn(move || tx.send("from thread"));
+    let got = block_on(async {
+        velmora::select! {
+            never = pending::<&str>().fuse() => never,
+            msg = rx.next() => msg.unwrap(),
+        }
+    });
+    sender.join().unwrap();
+    assert_eq!(got, "from thread");
 }
 
 #[test]
@@ -92,6 +105,25 @@ fn path_operands_stay_usable_and_terminated_ones_are_skipped() {
     });
     assert_eq!((first, second, third), (1, 20, 0));
     assert!(a.is_terminated() && b.is_terminated());
+
+    // In a loop, across a pass that finds every operand pending.
+    let log = PollLog::default();
+    let mut first = scripted("first", 0, 1, &log);
+    let mut second = scripted("second", 1, 2, &log);
+    let mut outputs = Vec::new();
+    block_on(async {
+        loop {
+            velmora::select_biased! {
+                v = first => outputs.push(v),
+                v = second => outputs.push(v),
+                complete => break,
+            }
+        }
+    });
+    assert_eq!(outputs, [1, 2]);
+    assert!(first.is_terminated() && second.is_terminated());
+    // `first` is not polled again once terminated; `second` needed two polls.
+    assert_eq!(*log.borrow(), ["first", "second", "second"]);
 }
 
 #[test]
@@ -117,58 +149,64 @@ fn select_loop_takes_every_output_then_completes() {
     assert_eq!(rounds, 4);
 }
 
-/// Ready with `value` on the first poll; sets `dropped` when dropped.
-struct DropFlag {
-    value: Ready<u8>,
-    dropped: Rc<Cell<bool>>,
+/// `future`, logging `dropped` when it is dropped.
+struct DropLogged<F> {
+    future: F,
+    dropped: &'static str,
+    log: PollLog,
 }
 
-impl Future for DropFlag {
-    type Output = u8;
-    fn poll(mut self: Pin<&mut Self>, cx: &mut Context<'_>) -> Poll<u8> {
-        self.value.poll_unpin(cx)
+impl<F: Future + Unpin> Future for DropLogged<F> {
+    type Output = F::Output;
+    fn poll(mut self: Pin<&mut Self>, cx: &mut Context<'_>) -> Poll<F::Output> {
+        self.future.poll_unpin(cx)
     }
 }
 
-impl FusedFuture for DropFlag {
+impl<F: FusedFuture + Unpin> FusedFuture for DropLogged<F> {
     fn is_terminated(&self) -> bool {
-        self.value.is_terminated()
+        self.future.is_terminated()
     }
 }
 
-impl Drop for DropFlag {
+impl<F> Drop for DropLogged<F> {
     fn drop(&mut self) {
-        self.dropped.set(true);
+        self.log.borrow_mut().push(self.dropped);
     }
 }
 
 #[test]
-fn non_path_operands_are_evaluated_once_and_dropped_before_the_handler() {
+fn non_path_operands_are_evaluated_once_in_case_order_and_dropped_before_the_handler() {
     let log = PollLog::default();
-    let dropped = Rc::new(Cell::new(false));
-    let made = RefCell::new(Vec::new());
-    let make_flagged = || {
-        made.borrow_mut().push("flagged");
-        DropFlag {
-            value: ready(7),
-            dropped: dropped.clone(),
+    let make = |made, name, pending_polls, dropped| {
+        log.borrow_mut().push(made);
+        DropLogged {
+            future: scripted(name, pending_polls, name, &log),
+            dropped,
+            log: log.clone(),
         }
-    };
-    let make_slow = || {
-        made.borrow_mut().push("slow");
-        scripted("slow", 5, 0u8, &log)
     };
     let out = block_on(async {
         velmora::select_biased! {
-            x = make_slow() => x,
-            y = make_flagged() => {
-                assert!(dropped.get(), "the operand must be dropped before its handler runs");
-                y
-            }
+            x = make("make x", "x", 3, "drop x") => { log.borrow_mut().push("handler x"); x },
+            y = make("make y", "y", 0, "drop y") => { log.borrow_mut().push("handler y"); y },
         }
     });
-    assert_eq!(out, 7);
-    assert_eq!(*made.borrow(), ["slow", "flagged"]);
+    assert_eq!(out, "y");
+    // The winner and the still pending loser go with the select's own
+    // bindings (the later one first), both before the handler runs.
+    assert_eq!(
+        *log.borrow(),
+        [
+            "make x",
+            "make y",
+            "x",
+            "y",
+            "drop y",
+            "drop x",
+            "handler y"
+        ]
+    );
 }
 
 #[test]
@@ -239,12 +277,22 @@ type NamedCase = (&'static str, Box<dyn FnOnce()>);
 #[test]
 fn nothing_left_without_complete_panics_with_the_message() {
     let mut a = done::<u8>();
-    let cases: [NamedCase; 3] = [
+    let mut b = done::<u8>();
+    let mut c = done::<u8>();
+    let cases: [NamedCase; 5] = [
         (
             "terminated operand",
             Box::new(move || {
                 block_on(async {
                     velmora::select_biased! { x = a => x }
+                });
+            }),
+        ),
+        (
+            "terminated operand, random order",
+            Box::new(move || {
+                block_on(async {
+                    velmora::select! { x = b => x }
                 });
             }),
         ),
@@ -262,6 +310,12 @@ fn nothing_left_without_complete_panics_with_the_message() {
             "terminated with default",
             Box::new(|| {
                 velmora::select! { x = done::<u8>() => { let _ = x; }, default => () }
+            }),
+        ),
+        (
+            "terminated operand with default, biased",
+            Box::new(move || {
+                velmora::select_biased! { x = c => { let _ = x; }, default => () }
             }),
         ),
     ];
@@ -339,7 +393,22 @@ struct Pair {
 }
 
 #[test]
-fn patterns_with_alternatives_and_block_handlers() {
+fn patterns_bind_the_output_and_handlers_are_any_expression() {
+    let out = block_on(async {
+        velmora::select_biased! {
+            (a, b) = ready((2, 3)) => a * b,
+            Ok(v) | Err(v) = ready(Ok::<i32, i32>(0)) => v,
+        }
+    });
+    assert_eq!(out, 6);
+    let out = block_on(async {
+        velmora::select_biased! {
+            Ok(v) | Err(v) = ready(Err::<i32, i32>(-4)) => if v < 0 { "neg" } else { "pos" },
+            _ = pending::<()>() => "never",
+        }
+    });
+    assert_eq!(out, "neg");
+
     let out = block_on(async {
         velmora::select_biased! {
             | Ok(v) | Err(v) = ready(Err::<u8, u8>(4)) => { v * 2 }
@@ -359,56 +428,97 @@ fn patterns_with_alternatives_and_block_handlers() {
     assert_eq!(out, 6);
 }
 
-/// `source` compiled by rustc against the built crates, as a program.
-fn compile_program(name: &str, source: &str) -> PathBuf {
-    let artifacts = Artifacts::locate().unwrap();
-    let dir = artifacts.scratch_dir(name).unwrap();
-    let file = dir.join(format!("{name}.rs"));
-    std::fs::write(&file, source).unwrap();
-    let exe = dir.join(name);
-    let build = artifacts
-        .rustc_command()
-        .args(["-A", "unused_parens"])
-        .arg(&file)
-        .arg("-o")
-        .arg(&exe)
-        .output()
-        .unwrap();
-    assert!(
-        build.status.success(),
-        "{name} does not compile:\n{}",
-        String::from_utf8_lossy(&build.stderr)
+#[test]
+fn handlers_can_break_return_and_use_the_question_mark() {
+    async fn first_even(items: Vec<u32>) -> Result<Option<u32>, String> {
+        let mut s = iter(items);
+        loop {
+            velmora::select_biased! {
+                item = s.next() => match item {
+                    Some(0) => return Err(String::from("zero")),
+                    Some(n) if n % 2 == 0 => break Ok(Some(n)),
+                    Some(_) => continue,
+                    None => break Ok(None),
+                },
+            }
+        }
+    }
+    assert_eq!(block_on(first_even(vec![1, 3, 4, 5])), Ok(Some(4)));
+    assert_eq!(block_on(first_even(vec![1, 3])), Ok(None));
+    assert_eq!(
+        block_on(first_even(vec![1, 0, 2])),
+        Err(String::from("zero"))
     );
-    exe
+
+    async fn checked(v: Result<u8, String>) -> Result<u8, String> {
+        let r = velmora::select! { r = ready(v).fuse() => r? };
+        Ok(r + 1)
+    }
+    assert_eq!(block_on(checked(Ok(1))), Ok(2));
+    assert_eq!(
+        block_on(checked(Err(String::from("e")))),
+        Err(String::from("e"))
+    );
 }
 
-/// Programs too large to write out: a select of fifty cases, and a select
-/// whose pattern, operand and handler are each nested a thousand
-/// parentheses deep (close to the deepest that rustc itself survives).
 #[test]
-fn large_and_deeply_nested_selects_compile_and_run() {
-    let mut cases = String::new();
-    for i in 0..49 {
-        cases += &format!("        x = pending::<u32>() => x + {i},\n");
+fn select_loop_merges_a_channel_and_a_timer_like_future() {
+    // The classic loop: a long-lived fused future beside a fresh `next()`.
+    let (tx, mut rx) = channel::<u32>();
+    let feeder = thread::spawn(move || {
+        for n in 0..50 {
+            tx.send(n);
+        }
+    });
+    let polls = Cell::new(0);
+    let mut ticker = poll_fn(|cx| {
+        polls.set(polls.get() + 1);
+        cx.waker().wake_by_ref();
+        if polls.get() > 1000 {
+            Poll::Ready(())
+        } else {
+            Poll::Pending
+        }
+    })
+    .fuse();
+    let mut got = Vec::new();
+    block_on(async {
+        loop {
+            velmora::select! {
+                n = rx.next() => match n {
+                    Some(n) => got.push(n),
+                    None => break,
+                },
+                () = ticker => {},
+            }
+        }
+    });
+    feeder.join().unwrap();
+    assert_eq!(got, (0..50).collect::<Vec<_>>());
+}
+
+#[test]
+fn eleven_cases_use_the_right_variant_for_each() {
+    let mut hits = Vec::new();
+    for winner in [0usize, 9, 10] {
+        let f = |i: usize| {
+            poll_fn(move |_| {
+                if i == winner {
+                    Poll::Ready(i)
+                } else {
+                    Poll::Pending
+                }
+            })
+            .fuse()
+        };
+        let got = block_on(async {
+            velmora::select! {
+                v = f(0) => (v, 0), v = f(1) => (v, 1), v = f(2) => (v, 2), v = f(3) => (v, 3),
+                v = f(4) => (v, 4), v = f(5) => (v, 5), v = f(6) => (v, 6), v = f(7) => (v, 7),
+                v = f(8) => (v, 8), v = f(9) => (v, 9), v = f(10) => (v, 10),
+            }
+        });
+        hits.push(got);
     }
-    let depth = 1000;
-    let nest = |inner: &str| format!("{}{inner}{}", "(".repeat(depth), ")".repeat(depth));
-    let source = format!(
-        "use velmora::executor::block_on;\n\
-         use velmora::future::{{pending, ready}};\n\
-         fn fifty() -> u32 {{\n    block_on(async {{ velmora::select! {{\n{cases}        x = ready(49u32) => x * 2,\n        complete => 0,\n    }} }})\n}}\n\
-         fn deep() -> u32 {{\n    block_on(async {{ velmora::select_biased! {{ {} = {} => {}, complete => 0 }} }})\n}}\n\
-         fn main() {{ println!(\"{{}} {{}}\", fifty(), deep()); }}\n",
-        nest("x"),
-        nest("ready(1u32)"),
-        nest("x + 1"),
-    );
-    let exe = compile_program("select_large", &source);
-    let run = Command::new(&exe).output().unwrap();
-    assert!(
-        run.status.success(),
-        "{}",
-        String::from_utf8_lossy(&run.stderr)
-    );
-    assert_eq!(String::from_utf8_lossy(&run.stdout), "98 2\n");
+    assert_eq!(hits, [(0, 0), (9, 9), (10, 10)]);
 }

@@ -7,7 +7,8 @@ use std::pin::Pin;
 use std::rc::Rc;
 use std::task::{Context, Poll};
 
-use velmora::stream::{self, Stream};
+use velmora::executor::block_on;
+use velmora::stream::{self, Stream, StreamExt};
 use velmora::task::noop_waker_ref;
 
 /// One call of `poll_next` with a waker that does nothing.
@@ -136,12 +137,37 @@ fn every_item_arrives_once_and_no_operand_is_polled_twice_in_a_call() {
             Poll::Ready(None) => break,
         }
     }
+    // Each operand's items keep their order in the merge.
+    for source in [&[1, 2, 3][..], &[10, 11], &[20, 21]] {
+        let seen: Vec<i32> = items
+            .iter()
+            .copied()
+            .filter(|n| source.contains(n))
+            .collect();
+        assert_eq!(seen, source, "in {items:?}");
+    }
     items.sort();
     assert_eq!(items, [1, 2, 3, 10, 11, 20, 21]);
     for _ in 0..3 {
         assert_eq!(poll_once(&mut merged), Poll::Ready(None));
         assert_eq!(drain(&log), []);
     }
+}
+
+#[test]
+fn operands_of_different_types_and_a_channel_fed_from_another_thread() {
+    let (tx, rx) = stream::channel();
+    let feeder = std::thread::spawn(move || {
+        for n in 0..20u32 {
+            tx.send(n);
+        }
+    });
+    let merged = velmora::stream_select!(rx, stream::iter(100..103u32), stream::empty());
+    let mut items = block_on(merged.collect::<Vec<_>>());
+    feeder.join().unwrap();
+    items.sort_unstable();
+    let expected: Vec<u32> = (0..20).chain(100..103).collect();
+    assert_eq!(items, expected);
 }
 
 #[test]
@@ -265,10 +291,14 @@ fn size_hint_adds_bounds_without_overflow() {
         let merged = velmora::stream_select!(Hinted(a), Hinted(b));
         assert_eq!(merged.size_hint(), want, "hints {a:?} and {b:?}");
     }
+    let three = velmora::stream_select!(stream::iter([1, 2]), stream::iter([3]), stream::empty());
+    assert_eq!(three.size_hint(), (3, Some(3)));
     // Endless sources report (usize::MAX, None); in a debug build a plain
     // addition of the lower bounds would panic here.
     let endless = velmora::stream_select!(stream::repeat(1), stream::repeat(2));
     assert_eq!(endless.size_hint(), (MAX, None));
+    let endless_and_bounded = velmora::stream_select!(stream::repeat(1), stream::iter([2, 3]));
+    assert_eq!(endless_and_bounded.size_hint(), (MAX, None));
 }
 
 #[test]
@@ -332,11 +362,20 @@ fn operands_are_any_expressions_evaluated_once_in_order() {
 
 #[test]
 fn invocations_nest_and_stand_side_by_side() {
+    // Each invocation declares its own types: side by side in one scope,
+    // merges of other item types and arities do not clash.
+    let chars = velmora::stream_select!(
+        stream::iter(['a']),
+        stream::iter(['b']),
+        stream::iter(['c'])
+    );
     let left = velmora::stream_select!(stream::iter(vec![1, 2]), stream::iter(vec![3]));
     let mut outer = velmora::stream_select!(
         left,
         velmora::stream_select!(stream::iter(vec![4]), stream::iter(vec![5, 6])),
     );
+    assert_eq!(chars.size_hint(), (3, Some(3)));
+    assert_eq!(outer.size_hint(), (6, Some(6)));
     let mut items = Vec::new();
     while let Poll::Ready(Some(v)) = poll_once(&mut outer) {
         items.push(v);

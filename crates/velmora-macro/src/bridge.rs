@@ -31,6 +31,11 @@ extern "C" {
 const STATUS_OK: i32 = 0;
 const STATUS_FAULT: i32 = 1;
 
+/// `VelmoraSpanResolution`: a span that names input tree k resolves names as
+/// that tree does, or as the call site does, located at the tree.
+const SPAN_TREE: u8 = 0;
+const SPAN_CALL_SITE_AT: u8 = 1;
+
 const MAGIC: u32 = 0x4254_4d56; // "VMTB"
 const VERSION: u32 = 1;
 const HEADER_LEN: usize = 20;
@@ -336,17 +341,19 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
     let mut at = 0;
     while at < words.len() {
         let head = words[at];
-        let (kind, flag, part) = (
+        let (kind, flag, part, resolution) = (
             (head & 0xff) as u8,
             ((head >> 8) & 0xff) as u8,
             ((head >> 16) & 0xff) as u8,
+            (head >> 24) as u8,
         );
         let (tree, a, b) = (words[at + 1], words[at + 2], words[at + 3]);
         at += RECORD_LEN / 4;
-        let span = if tree == 0 {
-            call_site
-        } else {
-            span_of(tree, part)
+        let span = match (tree, resolution) {
+            (0, _) => call_site,
+            (_, SPAN_TREE) => span_of(tree, part),
+            (_, SPAN_CALL_SITE_AT) => call_site.located_at(span_of(tree, part)),
+            _ => internal_error(&format!("unknown span resolution {resolution}")),
         };
         match kind {
             KIND_IDENT => {

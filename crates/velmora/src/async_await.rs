@@ -13,7 +13,19 @@ pub fn assert_fused_future<T: FusedFuture + ?Sized>(_: &T) {}
 
 /// Compiles only when the argument's type is [`Unpin`].
 #[inline(always)]
-pub fn assert_unpin<T: Unpin + ?Sized>(_: &T) {}
+pub fn assert_unpin<T: PolledInPlace + ?Sized>(_: &T) {}
+
+/// [`Unpin`], under a name whose error tells a `select!` user what to do
+/// about a future given by path that is not.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` cannot be polled in place: it is not `Unpin`",
+    label = "a future given by path must be `Unpin`",
+    note = "pin it with `pin!` or `Box::pin` before the `select!`"
+)]
+pub trait PolledInPlace: Unpin {}
+
+#[diagnostic::do_not_recommend]
+impl<T: Unpin + ?Sized> PolledInPlace for T {}
 
 /// Puts the elements of `slice` in a uniformly random order, in place.
 pub fn shuffle<T>(slice: &mut [T]) {

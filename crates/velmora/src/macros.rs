@@ -174,6 +174,28 @@ macro_rules! try_join {
 ///   `complete` rule still comes first: when every future has terminated,
 ///   the `complete` handler runs (or the select panics), not `default`.
 ///
+/// # Patterns
+///
+/// A case's pattern must match every output of its future, as the pattern
+/// of a `let` must: a name (`v`), `_`, or a tuple or struct of such
+/// (`(a, b)`). A refutable pattern such as `Some(v)` for an `Option` output
+/// is rejected at that pattern ("non-exhaustive patterns", naming the
+/// macro's private result type). Bind the whole output and match inside the
+/// handler instead:
+///
+/// ```
+/// use velmora::future::{ready, FutureExt};
+///
+/// let v = velmora::select_biased! {
+///     out = ready(Some(1)).fuse() => match out {
+///         Some(v) => v,
+///         None => 0,
+///     },
+///     default => 0,
+/// };
+/// assert_eq!(v, 1);
+/// ```
+///
 /// # Which futures must be fused and `Unpin`, and what happens to the others
 ///
 /// - A future given by a **path** (`fut`, `self::fut`) is only borrowed: it

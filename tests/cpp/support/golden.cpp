@@ -87,27 +87,65 @@ size_t marker_length(const TokenStream& t, size_t i, size_t* occurrence, const G
   return n + 1 - i;
 }
 
+// The input trees that the piece marker names, or a test failure and none.
+const TokenStream* find_piece(const Group* piece, size_t occurrence, const TokenStream& input,
+                              std::vector<TokenStream>& found) {
+  const std::string shown = print(piece->tokens());
+  found = occurrences(piece->tokens(), input);
+  if (piece->tokens().empty()) {
+    ADD_FAILURE() << "empty input piece `$()`";
+  } else if (found.empty()) {
+    ADD_FAILURE() << "input piece `" << shown << "` is not in the input";
+  } else if (occurrence == 0 && found.size() != 1) {
+    ADD_FAILURE() << "input piece `" << shown << "` occurs " << found.size()
+                  << " times in the input; name one as `$k(" << shown << ")`";
+  } else if (occurrence > found.size()) {
+    ADD_FAILURE() << "input piece `" << shown << "` occurs only " << found.size()
+                  << " times in the input, not " << occurrence;
+  } else {
+    return &found[occurrence == 0 ? 0 : occurrence - 1];
+  }
+  return nullptr;
+}
+
+// The template tokens of `stream` (call site, origin 0) placed at `at`.
+void place(TokenStream& stream, Span at) {
+  for (TokenTree& t : stream) {
+    if (t.origin() != 0) continue;
+    if (const Group* g = t.group()) {
+      TokenStream inner = g->tokens();
+      place(inner, at);
+      t = Group(g->delimiter, std::move(inner), g->span.is_call_site() ? at : g->span);
+    } else if (t.span().is_call_site()) {
+      t.set_span(at);
+    }
+  }
+}
+
 TokenStream splice(const TokenStream& tmpl, const TokenStream& input) {
   TokenStream out;
   for (size_t i = 0; i < tmpl.size();) {
     size_t occurrence = 0;
     const Group* piece = nullptr;
-    if (size_t len = marker_length(tmpl, i, &occurrence, &piece)) {
-      const std::string shown = print(piece->tokens());
-      const std::vector<TokenStream> found = occurrences(piece->tokens(), input);
-      if (piece->tokens().empty()) {
-        ADD_FAILURE() << "empty input piece `$()`";
-      } else if (found.empty()) {
-        ADD_FAILURE() << "input piece `" << shown << "` is not in the input";
-      } else if (occurrence == 0 && found.size() != 1) {
-        ADD_FAILURE() << "input piece `" << shown << "` occurs " << found.size()
-                      << " times in the input; name one as `$k(" << shown << ")`";
-      } else if (occurrence > found.size()) {
-        ADD_FAILURE() << "input piece `" << shown << "` occurs only " << found.size()
-                      << " times in the input, not " << occurrence;
-      } else {
-        append(out, found[occurrence == 0 ? 0 : occurrence - 1]);
+    // `@$( … ){ … }`: template text placed at an input piece.
+    if (tmpl[i].is_punct('@') && i + 1 < tmpl.size()) {
+      const size_t len = marker_length(tmpl, i + 1, &occurrence, &piece);
+      const size_t body = i + 1 + len;
+      if (len && body < tmpl.size() && tmpl[body].group() &&
+          tmpl[body].group()->delimiter == Delimiter::Brace) {
+        std::vector<TokenStream> found;
+        TokenStream placed = splice(tmpl[body].group()->tokens(), input);
+        if (const TokenStream* at = find_piece(piece, occurrence, input, found)) {
+          place(placed, Span::located_at(at->front().span()));
+        }
+        append(out, std::move(placed));
+        i = body + 1;
+        continue;
       }
+    }
+    if (size_t len = marker_length(tmpl, i, &occurrence, &piece)) {
+      std::vector<TokenStream> found;
+      if (const TokenStream* at = find_piece(piece, occurrence, input, found)) append(out, *at);
       i += len;
       continue;
     }
@@ -141,7 +179,9 @@ std::string span_text(const TokenTree& t, const LexedSource* source) {
   const Span span = t.span();
   std::string text = "@" + place(span, source);
   const uint32_t origin = t.origin();
-  if (origin == 0 && !span.is_call_site()) {
+  if (origin == 0 && span.is_located()) {
+    text += " placed";
+  } else if (origin == 0 && !span.is_call_site()) {
     text += " built";
   } else if (origin != 0 && (origin != span.tree || span.part != SpanPart::Whole)) {
     text += " origin #" + std::to_string(origin);
@@ -266,6 +306,22 @@ std::string shape(const TokenStream& stream) {
     }
   }
   return out;
+}
+
+std::vector<const TokenTree*> preorder(const TokenStream& stream) {
+  std::vector<const TokenTree*> trees;
+  std::vector<std::pair<const TokenStream*, size_t>> stack{{&stream, 0}};
+  while (!stack.empty()) {
+    auto& [tokens, next] = stack.back();
+    if (next == tokens->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TokenTree& t = (*tokens)[next++];
+    trees.push_back(&t);
+    if (const Group* g = t.group()) stack.push_back({&g->tokens(), 0});  // last use of `next`
+  }
+  return trees;
 }
 
 std::string describe(const TokenStream& stream) { return describe_impl(stream, nullptr); }

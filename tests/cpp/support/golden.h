@@ -1,20 +1,27 @@
-// Helpers for golden tests: token streams from Rust text, reviewable dumps,
-// and comparisons that say where two streams part.
+// Helpers for token-exact tests of the parser, the quotation and the
+// printer: token streams from Rust text, reviewable dumps, and comparisons
+// that say where two streams part. (Whole expansions are golden files
+// under tests/golden, compared through the C entry point: golden_file.h.)
 //
-// A typical expansion test lexes the macro input, expands it, and compares
-// the result with the expected Rust text, in which the pieces taken from the
+// A typical test lexes an input, runs a rule over it, and compares the
+// result with the expected Rust text, in which the pieces taken from the
 // input are marked with `$( … )`:
 //
-//   const TokenStream input = lex_input("a = fut => a, complete => 0");
-//   EXPECT_TOKENS_EQ(select(input),
-//                    expected_tokens("… __velmora_crate::async_await::assert_unpin(&$(fut)); …"
-//                                    "… => $2(a), …", input));
+//   const TokenStream input = lex_input("x = 1");
+//   EXPECT_TOKENS_EQ(rule(input), expected_tokens("let $(x) = $(1);", input));
 //
 // The expected text is lexed in template mode (every token at the call site,
 // punctuation spaced as generated code), and each `$( … )` is replaced by
 // the input's own trees that spell it, with their spans. `$( … )` must occur
 // exactly once in the input; `$k( … )` takes its k-th occurrence (1-based,
 // in source order) when the same tokens occur several times.
+//
+// `@$( … ){ … }` (or `@$k( … ){ … }`) is template text placed at an input
+// piece: the tokens inside the braces, which are not themselves emitted,
+// keep the call site's name resolution and take the location of the
+// piece's first tree (`Span::located_at`); input pieces inside keep theirs.
+//
+//   expected_tokens("@$(fut){ assert_unpin(&$(fut)); }", input)
 #pragma once
 
 #include <gtest/gtest.h>
@@ -50,7 +57,8 @@ TokenStream expected_tokens(std::string_view text, const TokenStream& input);
 //     ident `x` @#2 built
 //
 // `@call` is the call site; `@#k` is input tree k, handed back as it came;
-// `built` marks a token that the core made and placed at an input span;
+// `built` marks a token that the core made and gave an input span, `placed`
+// one that it placed at an input tree with the call site's resolution;
 // `:open` / `:close` name a delimiter of a group's span. With the source,
 // input places are shown as `line:column` instead of `#k`.
 std::string describe(const TokenStream& stream);
@@ -92,6 +100,10 @@ class DeepParentheses {
   TokenStream tokens_;
   std::vector<SharedStream> levels_;
 };
+
+// Every tree of `stream`, at any depth, in pre-order (a group before its
+// contents): the order in which the input buffer numbers them.
+std::vector<const TokenTree*> preorder(const TokenStream& stream);
 
 // Success, or the first token where the two streams differ: its path (the
 // index at each nesting level), both tokens and the surrounding tokens of

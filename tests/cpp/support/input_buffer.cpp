@@ -44,7 +44,7 @@ class Writer {
   std::vector<uint8_t> finish() const {
     std::vector<uint8_t> out;
     out.reserve(20 + 4 * counts_.size() + records_.size() + arena_.size());
-    put_u32(out, 0x42544d56);
+    put_u32(out, kBufferMagic);
     put_u32(out, 1);
     put_u32(out, static_cast<uint32_t>(counts_.size()));
     put_u32(out, static_cast<uint32_t>(records_.size() / 16));

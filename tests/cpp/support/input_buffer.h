@@ -11,6 +11,9 @@
 
 namespace velmora {
 
+// The first word of every buffer, either way ("VMTB").
+inline constexpr uint32_t kBufferMagic = 0x42544d56;
+
 // One buffer holding `streams` in order (one for the function-like macros,
 // the arguments and then the item for the attribute). An identifier written
 // `r#name` is recorded raw, without its prefix, as the Rust side does.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "abi/velmora_core.h"
 #include "token/limits.h"
 
 namespace velmora {
@@ -35,7 +36,7 @@ void write_u32(uint8_t* p, uint32_t v) {
 }
 
 struct Record {
-  uint8_t kind, flag, span_part, reserved;
+  uint8_t kind, flag, span_part, resolution;
   uint32_t span_tree, a, b;
 };
 
@@ -146,7 +147,7 @@ class Decoder {
     open.push_back({{}, Delimiter::None, 0});
     for (size_t r = begin; r < end; ++r) {
       const Record rec = read_record(records_ + kRecordSize * r);
-      if (rec.reserved != 0 || rec.span_part != 0 || rec.span_tree != 0) {
+      if (rec.resolution != 0 || rec.span_part != 0 || rec.span_tree != 0) {
         return fault("input record carries output-only fields", r);
       }
       TokenStream& into = open.back().tokens;
@@ -263,7 +264,7 @@ class Encoder {
     p[0] = kind;
     p[1] = flag;
     p[2] = static_cast<uint8_t>(span.part);
-    p[3] = 0;
+    p[3] = static_cast<uint8_t>(span.is_located() ? VELMORA_SPAN_CALL_SITE_AT : VELMORA_SPAN_TREE);
     write_u32(p + 4, span.tree);
     write_u32(p + 8, a);
     write_u32(p + 12, b);

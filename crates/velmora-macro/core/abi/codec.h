@@ -16,7 +16,9 @@
 //     u8  flag        ident: 1 raw (text without `r#`); punct: 1 joint;
 //                     group open: delimiter 0 ( ) 1 { } 2 [ ] 3 none
 //     u8  span_part   output only: 0 whole, 1 open delimiter, 2 close delimiter
-//     u8  reserved    0
+//     u8  resolution  output only, with span_tree k: how the span resolves
+//                     names (VelmoraSpanResolution of velmora_core.h): 0 as
+//                     tree k, 1 as the call site, located at tree k
 //     u32 span_tree   output only: 0 call site, k: the span of input tree k
 //     u32 a           ident/literal: text offset; punct: the character (ASCII);
 //                     input tree: its index k
@@ -27,7 +29,8 @@
 // record but a group close is one tree. The Rust side keeps the compiler's
 // tree for every index, so an output record of kind 5 hands the original
 // tree back (with its spans, and for a group its whole contents), and a span
-// reference resolves to that tree's span.
+// reference resolves to that tree's span (or, with resolution 1, to the call
+// site's span located at it).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 /* The C ABI between the Rust shim and the C++ core: one call per expansion.
  *
  * The input is one buffer holding the macro's stream(s) in the format of
- * host/codec.h (one stream for the function-like macros; the attribute's
+ * abi/codec.h (one stream for the function-like macros; the attribute's
  * arguments and then the item for `test`). On VELMORA_OK, `output` holds the
  * expansion in the same format; on VELMORA_FAULT it holds a UTF-8 message
  * describing an internal fault (never a user error: those are expansions
@@ -28,6 +28,11 @@ enum VelmoraMacro {
 };
 
 enum VelmoraStatus { VELMORA_OK = 0, VELMORA_FAULT = 1 };
+
+/* How the span of an output record that names input tree k resolves names:
+ * as tree k does, or as the call site does, reported at tree k's location
+ * (a token that the macro wrote, placed at a token of the user's). */
+enum VelmoraSpanResolution { VELMORA_SPAN_TREE = 0, VELMORA_SPAN_CALL_SITE_AT = 1 };
 
 typedef struct VelmoraBuffer {
   uint8_t* data;

@@ -14,16 +14,20 @@ TokenStream render(const SyntaxError& error) {
   TokenStream out;
   out.reserve(8 * error.messages.size());
   for (const ErrorMessage& m : error.messages) {
-    out.push_back(make_punct(':', Spacing::Joint, m.start));
-    out.push_back(make_punct(':', Spacing::Alone, m.start));
-    out.push_back(make_ident("core", m.start));
-    out.push_back(make_punct(':', Spacing::Joint, m.start));
-    out.push_back(make_punct(':', Spacing::Alone, m.start));
-    out.push_back(make_ident("compile_error", m.start));
-    out.push_back(make_punct('!', Spacing::Alone, m.start));
+    // Placed at the error, but resolved at the call site: with the user's
+    // own span, `::core` would resolve from the crate root in edition 2015.
+    const Span start = Span::located_at(m.start);
+    const Span end = Span::located_at(m.end);
+    out.push_back(make_punct(':', Spacing::Joint, start));
+    out.push_back(make_punct(':', Spacing::Alone, start));
+    out.push_back(make_ident("core", start));
+    out.push_back(make_punct(':', Spacing::Joint, start));
+    out.push_back(make_punct(':', Spacing::Alone, start));
+    out.push_back(make_ident("compile_error", start));
+    out.push_back(make_punct('!', Spacing::Alone, start));
     TokenStream inner;
-    inner.push_back(make_literal(string_literal(m.text), m.end));
-    out.push_back(Group(Delimiter::Brace, std::move(inner), m.end));
+    inner.push_back(make_literal(string_literal(m.text), end));
+    out.push_back(Group(Delimiter::Brace, std::move(inner), end));
   }
   return out;
 }

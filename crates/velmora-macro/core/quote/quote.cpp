@@ -202,6 +202,19 @@ void respan_built(TokenStream& stream, Span span) {
   }
 }
 
+Span location_of(const TokenStream& node) {
+  return node.empty() ? Span::call_site() : node.front().span();
+}
+
+void place_at(TokenStream& piece, Span at) {
+  if (!at.is_call_site()) respan_built(piece, Span::located_at(at));
+}
+
+TokenStream placed_at(TokenStream piece, Span at) {
+  place_at(piece, at);
+  return piece;
+}
+
 Ident numbered_ident(std::string_view prefix, size_t index, Span span) {
   std::string text(prefix);
   text += std::to_string(index);

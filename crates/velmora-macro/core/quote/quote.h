@@ -106,6 +106,16 @@ class Template {
 // descending into built groups; tokens from the input keep their spans.
 void respan_built(TokenStream& stream, Span span);
 
+// The location of a user's node (an operand, a pattern, a handler): its
+// first token; the call site for an empty node.
+Span location_of(const TokenStream& node);
+
+// Places a template piece at `at`, the location of a user's node: its built
+// tokens keep the call site's name resolution and take that location, so
+// that rustc reports an error about the piece there, in the user's file.
+void place_at(TokenStream& piece, Span at);
+TokenStream placed_at(TokenStream piece, Span at);
+
 // An identifier formed from a fixed text and an index: `_fut3`, `__10`.
 Ident numbered_ident(std::string_view prefix, size_t index, Span span = Span::call_site());
 

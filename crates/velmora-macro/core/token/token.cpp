@@ -52,13 +52,15 @@ Group::Group(Delimiter d, TokenStream inner, Span s)
     : delimiter(d), stream(std::move(inner)), span(s) {}
 
 Span Group::span_open() const {
-  return span.is_call_site() || span.part != SpanPart::Whole ? span
-                                                             : Span{span.tree, SpanPart::Open};
+  return span.is_call_site() || span.part != SpanPart::Whole
+             ? span
+             : Span{span.tree, SpanPart::Open, span.resolution};
 }
 
 Span Group::span_close() const {
-  return span.is_call_site() || span.part != SpanPart::Whole ? span
-                                                             : Span{span.tree, SpanPart::Close};
+  return span.is_call_site() || span.part != SpanPart::Whole
+             ? span
+             : Span{span.tree, SpanPart::Close, span.resolution};
 }
 
 bool operator==(const Group& a, const Group& b) {

@@ -20,14 +20,27 @@ namespace velmora {
 // parts: the opening and the closing delimiter.
 enum class SpanPart : uint8_t { Whole = 0, Open = 1, Close = 2 };
 
+// How a span at an input tree resolves names: as that tree does, or as the
+// call site does. The second is a template token placed at a user's token:
+// it means what the template means, and rustc reports errors about it at
+// the user's token.
+enum class SpanResolution : uint8_t { Tree = 0, CallSite = 1 };
+
 // A span is a reference to an input tree (pre-order index from 1), or the
 // call site (tree 0). The compiler's real spans stay on the Rust side.
 struct Span {
   uint32_t tree = 0;
   SpanPart part = SpanPart::Whole;
+  SpanResolution resolution = SpanResolution::Tree;
 
   static constexpr Span call_site() { return {}; }
+  // The call site's name resolution at the location of `at` (the call site
+  // itself when `at` is).
+  static constexpr Span located_at(Span at) {
+    return at.is_call_site() ? call_site() : Span{at.tree, at.part, SpanResolution::CallSite};
+  }
   constexpr bool is_call_site() const { return tree == 0; }
+  constexpr bool is_located() const { return resolution == SpanResolution::CallSite; }
   friend constexpr bool operator==(Span, Span) = default;
 };
 

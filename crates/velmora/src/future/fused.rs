@@ -6,6 +6,12 @@ use ::core::pin::Pin;
 /// again.
 ///
 /// The select macros skip a case whose future reports `true`.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` is not a fused future",
+    label = "not a fused future",
+    note = "`select!` polls only fused futures: call `.fuse()` on it (`velmora::future::FutureExt`)",
+    note = "a stream is not a future: use `stream.next()` to wait for its next item"
+)]
 pub trait FusedFuture: Future {
     /// Returns `true` once the future should no longer be polled.
     fn is_terminated(&self) -> bool;

@@ -15,7 +15,7 @@ mod ready;
 pub use ext::FutureExt;
 pub use fuse::Fuse;
 pub use fused::FusedFuture;
-pub use maybe_done::{maybe_done, MaybeDone};
+pub use maybe_done::{maybe_done, MaybeDone, OutputOf};
 pub use pending::{pending, Pending};
 pub use poll_fn::{poll_fn, PollFn};
 pub use ready::{ready, Ready};

@@ -15,6 +15,12 @@ use ::core::pin::Pin;
 use ::core::task::{Context, Poll};
 
 /// An asynchronous sequence of values.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` is not a stream",
+    label = "not a stream",
+    note = "a future is not a stream: await it instead",
+    note = "the stream of `stream_select!` is one only if every operand is an `Unpin` stream of one item type"
+)]
 pub trait Stream {
     /// The type of the values the stream yields.
     type Item;

@@ -36,7 +36,7 @@ TokenStream path_operand_binding(const Expression& path) {
   static const Template kAssertions(
       "__velmora_crate::async_await::assert_fused_future(&#path);"
       "__velmora_crate::async_await::assert_unpin(&#path);");
-  return kAssertions.render({{"path", path}});
+  return placed_at(kAssertions.render({{"path", path}}), location_of(path.tokens));
 }
 
 // Any other operand is evaluated once into a fresh binding named after its
@@ -50,7 +50,8 @@ TokenStream fresh_operand_binding(const Ident& var, const Expression& expr) {
 // has terminated, else polls it once and wraps a ready output in the case's
 // variant. The second statement turns it into a trait object so that all
 // pollers fit one array.
-TokenStream poller_definition(const Ident& var, const Expression& fut, const Ident& result_enum) {
+TokenStream poller_definition(const Ident& var, const Expression& fut, const Ident& result_enum,
+                              const Expression& operand) {
   static const Template kPoller(
       "let mut #var = |__cx: &mut __velmora_crate::task::Context<'_>| {"
       "    let mut #fut = unsafe { __velmora_crate::Pin::new_unchecked(&mut #fut) };"
@@ -63,12 +64,13 @@ TokenStream poller_definition(const Ident& var, const Expression& fut, const Ide
       "};"
       "let #var: &mut dyn FnMut(&mut __velmora_crate::task::Context<'_>)"
       "    -> __velmora_crate::Option<__velmora_crate::task::Poll<_>> = &mut #var;");
-  return kPoller.render({{"var", var}, {"fut", fut}, {"result_enum", result_enum}});
+  return placed_at(kPoller.render({{"var", var}, {"fut", fut}, {"result_enum", result_enum}}),
+                   location_of(operand.tokens));
 }
 
 TokenStream all_terminated(bool has_complete, const Ident& result_enum) {
   static const Template kComplete("__velmora_crate::task::Poll::Ready(#result_enum::Complete)");
-  static const Template kPanic("panic!(#message)");
+  static const Template kPanic("::core::panic!(#message)");
   if (has_complete) return kComplete.render({{"result_enum", result_enum}});
   const Literal message = make_literal(kAllCompletedMessage);
   const TokenTree message_tree(message);
@@ -79,14 +81,20 @@ TokenStream result_arms(const std::vector<Ident>& vars, const std::vector<Patter
                         const std::vector<Expression>& handlers,
                         const std::optional<Expression>& complete_handler,
                         const Ident& result_enum) {
-  static const Template kFutureArms("#(#result_enum::#vars(#patterns) => #handlers,)*");
+  static const Template kFutureArm("#result_enum::#var(#pattern) => #handler,");
   static const Template kCompleteArm("#result_enum::Complete => { #handler },");
-  TokenStream arms = kFutureArms.render({{"result_enum", result_enum},
-                                         {"vars", vars},
-                                         {"patterns", patterns},
-                                         {"handlers", handlers}});
+  TokenStream arms;
+  for (size_t i = 0; i < vars.size(); ++i) {
+    append(arms, placed_at(kFutureArm.render({{"result_enum", result_enum},
+                                              {"var", vars[i]},
+                                              {"pattern", patterns[i]},
+                                              {"handler", handlers[i]}}),
+                           location_of(patterns[i].tokens)));
+  }
   if (complete_handler) {
-    kCompleteArm.render_into(arms, {{"result_enum", result_enum}, {"handler", *complete_handler}});
+    append(arms, placed_at(kCompleteArm.render(
+                               {{"result_enum", result_enum}, {"handler", *complete_handler}}),
+                           location_of(complete_handler->tokens)));
   }
   return arms;
 }
@@ -101,17 +109,55 @@ TokenStream wait_expression(bool has_default) {
   return has_default ? kSinglePass.render() : kAwait.render();
 }
 
-TokenStream dispatch(const TokenStream& arms, const std::optional<Expression>& default_handler) {
+// Whether `[first, last)` is a pattern that plainly matches every value: `_`
+// or a lowercase name (`x`, `mut x`, `ref x`).
+bool is_plain_binding(const TokenTree* first, const TokenTree* last) {
+  while (last - first > 1 && (first->is_ident("ref") || first->is_ident("mut"))) ++first;
+  const Ident* name = last - first == 1 ? first->ident() : nullptr;
+  return name && (name->text == "_" || !(name->text[0] >= 'A' && name->text[0] <= 'Z'));
+}
+
+// The same, or a tuple of such patterns.
+bool plainly_irrefutable(const TokenStream& pattern) {
+  const Group* tuple = pattern.size() == 1 ? pattern[0].group() : nullptr;
+  if (!tuple || tuple->delimiter != Delimiter::Parenthesis) {
+    return is_plain_binding(pattern.data(), pattern.data() + pattern.size());
+  }
+  const TokenStream& inner = tuple->tokens();
+  const TokenTree* start = inner.data();
+  for (const TokenTree* t = inner.data();; ++t) {
+    const bool end = t == inner.data() + inner.size();
+    if (!end && !t->is_punct(',')) continue;
+    if (t != start && !is_plain_binding(start, t)) return false;
+    if (end) return true;
+    start = t + 1;
+  }
+}
+
+// Where rustc reports a `match` over the result that is not exhaustive: at
+// the first pattern that may not match every value (the first pattern when
+// all look as if they do). With no future case it stays at the call site.
+const TokenStream* likely_refutable(const std::vector<Pattern>& patterns) {
+  for (const Pattern& p : patterns) {
+    if (!plainly_irrefutable(p.tokens)) return &p.tokens;
+  }
+  return patterns.empty() ? nullptr : &patterns.front().tokens;
+}
+
+TokenStream dispatch(const TokenStream& arms, const std::optional<Expression>& default_handler,
+                     const TokenStream* refutable) {
   static const Template kMatch("match __select_result { #arms }");
   static const Template kMatchOrDefault(
       "match __select_result {"
       "    __velmora_crate::task::Poll::Ready(result) => match result { #arms },"
       "    _ => #default_handler"
       "}");
-  if (default_handler) {
-    return kMatchOrDefault.render({{"arms", arms}, {"default_handler", *default_handler}});
-  }
-  return kMatch.render({{"arms", arms}});
+  TokenStream out =
+      default_handler
+          ? kMatchOrDefault.render({{"arms", arms}, {"default_handler", *default_handler}})
+          : kMatch.render({{"arms", arms}});
+  if (refutable) place_at(out, location_of(*refutable));
+  return out;
 }
 
 TokenStream shuffle_statement(bool shuffle_pollers) {
@@ -179,11 +225,11 @@ TokenStream expand(Select input, bool shuffle_pollers) {
     Expression& operand = input.future_exprs[i];
     if (operand.is_path()) {
       bindings.push_back(path_operand_binding(operand));
-      pollers.push_back(poller_definition(vars[i], operand, result_enum));
+      pollers.push_back(poller_definition(vars[i], operand, result_enum, operand));
     } else {
       bindings.push_back(fresh_operand_binding(vars[i], operand));
       const Expression fresh_path{{vars[i]}, ExprKind::Path};
-      pollers.push_back(poller_definition(vars[i], fresh_path, result_enum));
+      pollers.push_back(poller_definition(vars[i], fresh_path, result_enum, operand));
     }
   }
 
@@ -198,10 +244,11 @@ TokenStream expand(Select input, bool shuffle_pollers) {
 
   const TokenStream arms =
       result_arms(vars, patterns, handlers, input.complete_handler, result_enum);
-  return select_block(
-      declared.declaration, bindings, pollers, vars, shuffle_statement(shuffle_pollers),
-      all_terminated(input.complete_handler.has_value(), result_enum),
-      wait_expression(input.default_handler.has_value()), dispatch(arms, input.default_handler));
+  return select_block(declared.declaration, bindings, pollers, vars,
+                      shuffle_statement(shuffle_pollers),
+                      all_terminated(input.complete_handler.has_value(), result_enum),
+                      wait_expression(input.default_handler.has_value()),
+                      dispatch(arms, input.default_handler, likely_refutable(patterns)));
 }
 
 }  // namespace

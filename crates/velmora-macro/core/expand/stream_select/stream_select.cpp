@@ -35,7 +35,7 @@ TokenStream merged_stream(const std::vector<Ident>& params, const std::vector<Id
                           const std::vector<Expression>& operands) {
   static const Template kBlock(R"({
     #[derive(Debug)]
-    struct StreamSelect<#(#param),*>(#(Option<#param>),*);
+    struct StreamSelect<#(#param),*>(#(__velmora_crate::Option<#param>),*);
 
     enum StreamEnum<#(#param),*> {
         #(#param(#param),)*
@@ -48,10 +48,10 @@ TokenStream merged_stream(const std::vector<Ident>& params, const std::vector<Id
     {
         type Item = ITEM;
 
-        fn poll_next(mut self: ::std::pin::Pin<&mut Self>, cx: &mut __velmora_crate::task::Context<'_>) -> __velmora_crate::task::Poll<Option<Self::Item>> {
+        fn poll_next(mut self: ::std::pin::Pin<&mut Self>, cx: &mut __velmora_crate::task::Context<'_>) -> __velmora_crate::task::Poll<__velmora_crate::Option<Self::Item>> {
             match self.get_mut() {
                 #(Self::#param(#param) => ::std::pin::Pin::new(#param).poll_next(cx),)*
-                Self::None => panic!("StreamEnum::None should never be polled!"),
+                Self::None => ::core::panic!("StreamEnum::None should never be polled!"),
             }
         }
     }
@@ -62,11 +62,12 @@ TokenStream merged_stream(const std::vector<Ident>& params, const std::vector<Id
     {
         type Item = ITEM;
 
-        fn poll_next(mut self: ::std::pin::Pin<&mut Self>, cx: &mut __velmora_crate::task::Context<'_>) -> __velmora_crate::task::Poll<Option<Self::Item>> {
+        #[allow(clippy::needless_continue)]
+        fn poll_next(mut self: ::std::pin::Pin<&mut Self>, cx: &mut __velmora_crate::task::Context<'_>) -> __velmora_crate::task::Poll<__velmora_crate::Option<Self::Item>> {
             let Self(#(ref mut #slot),*) = self.get_mut();
             #(let mut #done = false;)*
             let mut any_pending = false;
-            let mut ready = None;
+            let mut ready = __velmora_crate::None;
             {
                 let mut stream_array = [#(#slot.as_mut().map(|f| StreamEnum::#param(f)).unwrap_or(StreamEnum::None)),*];
                 __velmora_crate::async_await::shuffle(&mut stream_array);
@@ -75,19 +76,19 @@ TokenStream merged_stream(const std::vector<Ident>& params, const std::vector<Id
                         continue;
                     } else {
                         match __velmora_crate::stream::Stream::poll_next(::std::pin::Pin::new(&mut s), cx) {
-                            r @ __velmora_crate::task::Poll::Ready(Some(_)) => {
-                                ready = Some(r);
+                            r @ __velmora_crate::task::Poll::Ready(__velmora_crate::Some(_)) => {
+                                ready = __velmora_crate::Some(r);
                                 break;
                             },
                             __velmora_crate::task::Poll::Pending => {
                                 any_pending = true;
                             },
-                            __velmora_crate::task::Poll::Ready(None) => {
+                            __velmora_crate::task::Poll::Ready(__velmora_crate::None) => {
                                 match s {
                                     #(StreamEnum::#param(_) => {
                                         #done = true;
                                     },)*
-                                    StreamEnum::None => panic!("StreamEnum::None should never be polled!"),
+                                    StreamEnum::None => ::core::panic!("StreamEnum::None should never be polled!"),
                                 }
                             },
                         }
@@ -95,21 +96,21 @@ TokenStream merged_stream(const std::vector<Ident>& params, const std::vector<Id
                 }
             }
             #(if #done {
-                *#slot = None;
+                *#slot = __velmora_crate::None;
             })*
-            if let Some(r) = ready {
+            if let __velmora_crate::Some(r) = ready {
                 return r;
             }
             if any_pending {
                 __velmora_crate::task::Poll::Pending
             } else {
-                __velmora_crate::task::Poll::Ready(None)
+                __velmora_crate::task::Poll::Ready(__velmora_crate::None)
             }
         }
 
-        fn size_hint(&self) -> (usize, Option<usize>) {
-            let mut s = (0, Some(0));
-            #(if let Some(new_hint) = self.#index.as_ref().map(|s| s.size_hint()) {
+        fn size_hint(&self) -> (usize, __velmora_crate::Option<usize>) {
+            let mut s = (0, __velmora_crate::Some(0));
+            #(if let __velmora_crate::Some(new_hint) = self.#index.as_ref().map(|s| s.size_hint()) {
                 s.0 = usize::saturating_add(s.0, new_hint.0);
                 s.1 = s.1.and_then(|a| new_hint.1.and_then(|b| usize::checked_add(a, b)));
             })*
@@ -117,7 +118,7 @@ TokenStream merged_stream(const std::vector<Ident>& params, const std::vector<Id
         }
     }
 
-    StreamSelect(#(Some(#expr)),*)
+    StreamSelect(#(__velmora_crate::Some(#expr)),*)
 })");
   return kBlock.render({{"param", params},
                         {"slot", slots},

@@ -62,14 +62,3 @@ fn macros_work_by_path_by_import_and_inside_other_macros() {
     let out = block_on(async { (join!(ready('a')), both!(ready(1), ready(2))) });
     assert_eq!(out, (('a',), (1, 2)));
 }
-
-#[test]
-fn two_stream_selects_in_one_scope_declare_separate_types() {
-    use velmora::stream::{iter, Stream};
-    let chars = velmora::stream_select!(iter(['a']), iter(['b']));
-    let nums = velmora::stream_select!(iter([1u8]), iter([2u8]), iter([3u8]));
-    assert_eq!(
-        (chars.size_hint(), nums.size_hint()),
-        ((2, Some(2)), (3, Some(3)))
-    );
-}

@@ -1,13 +1,15 @@
-//! The build script's modules (`build/cxx`), run as a library: the
-//! compiler command and the setting lookup, the depfile check, the path
-//! normal form and the jobserver client on a real pipe and a real fifo.
+//! velmora-macro's build script modules (`crates/velmora-macro/build/cxx`),
+//! run as a library: the compiler command and the setting lookup, the
+//! depfile check, the path normal form and the jobserver client on a real
+//! pipe and a real fifo. (They live here, since the macro crate's package
+//! carries no tests.)
 //!
 //! The settings come from the process environment, so every test here
 //! holds `ENVIRONMENT` while it runs: no test reads the environment (or
 //! starts a process, which copies it) while another changes it.
 
 #[allow(dead_code)]
-#[path = "../build/cxx/mod.rs"]
+#[path = "../../velmora-macro/build/cxx/mod.rs"]
 mod cxx;
 
 use std::fs::File;
@@ -335,7 +337,7 @@ fn every_core_source_is_in_one_unit_file() {
     let _guard = lock();
     // The committed unit files against the sources (the build fails
     // otherwise; this names the problem in a test run too).
-    let dir = Path::new(env!("CARGO_MANIFEST_DIR"));
+    let dir = Path::new(env!("CARGO_MANIFEST_DIR")).join("../velmora-macro");
     let previous = std::env::current_dir().unwrap();
     std::env::set_current_dir(dir).unwrap();
     let units = cxx::units::core_units(".");

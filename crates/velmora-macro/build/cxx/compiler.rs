@@ -68,6 +68,11 @@ impl Compiler {
         }
     }
 
+    /// The flags from `CXXFLAGS`, which come after ours.
+    pub fn user_flags(&self) -> &[String] {
+        &self.user_flags
+    }
+
     /// The compiler as the user named it, e.g. `ccache g++`.
     pub fn name(&self) -> String {
         let mut name = String::new();

@@ -8,7 +8,7 @@ use std::process::{Command, Output, Stdio};
 use super::compiler::Compiler;
 
 /// How many of the compiler's diagnostics the message quotes.
-const QUOTED_LINES: usize = 8;
+const QUOTED_LINES: usize = 6;
 
 /// Fails the build unless `compiler` compiles `probe`.
 pub fn require_cxx20(compiler: &Compiler, probe: &str) {
@@ -24,6 +24,12 @@ pub fn require_cxx20(compiler: &Compiler, probe: &str) {
         compiler.origin
     );
     message.push_str(&format!("  version: {}\n", version(compiler)));
+    if !compiler.user_flags().is_empty() {
+        message.push_str(&format!(
+            "  CXXFLAGS, after the build's flags: {}\n",
+            compiler.user_flags().join(" ")
+        ));
+    }
     message.push_str("  its first diagnostics:\n");
     let diagnostics = String::from_utf8_lossy(&output.stderr);
     for (quoted, line) in diagnostics.lines().enumerate() {

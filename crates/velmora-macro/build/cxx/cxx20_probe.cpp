@@ -1,5 +1,6 @@
 // The build's check that the compiler takes C++20 (see probe.rs): language
-// features C++17 lacks, each used by the core.
+// features C++17 lacks (the core's templates use concepts), and no header,
+// so that the check costs next to nothing.
 template <class T>
 concept Sized = sizeof(T) > 0;
 consteval int one() { return 1; }

@@ -549,7 +549,9 @@ TEST(ExprErrors, MessagesAndPlaces) {
        {0, 0}},
       {"x.f::<T> + 1", "field expressions cannot have generic arguments", {1, 10}},
       {"x.", "unexpected end of input, expected identifier or integer", {0, 0}},
-      {"x.match", "expected identifier or integer", {1, 3}},
+      {"x.fn", "expected identifier or integer", {1, 3}},
+      // A postfix `match` takes its arms as a `match` in front does.
+      {"x.match", "unexpected end of input, expected `{`", {0, 0}},
       {"x.\"s\"", "expected identifier or integer", {1, 3}},
       {"x.0u8", "suffixes on a tuple index are invalid", {1, 3}},
       {"(a b)", "expected `,`", {1, 4}},
@@ -576,11 +578,12 @@ TEST(ExprErrors, MessagesAndPlaces) {
       {"match x { A => m! {} B => 2 }", "expected `,`", {1, 22}},
       {"match x 1", "expected `{`", {1, 9}},
       // After a block body the arm is over: `- 1` begins the next pattern.
-      {"match x { _ => {} - 1 }", "unexpected end of input, expected `=>`", {1, 23}},
+      {"match x { _ => {} - 1 x }", "expected `=>`", {1, 23}},
       {"'a: x", "expected `while`, `for`, `loop` or `{` after a label", {1, 5}},
       {"'a {}", "expected `:`", {1, 4}},
       {"unsafe x", "expected `{`", {1, 8}},
-      {"const 1", "expected `{`", {1, 7}},
+      // `const` starts a block or a closure: rustc finds neither at `const`.
+      {"const 1", "expected an expression", {1, 1}},
       {"|x x", "expected `,`", {1, 4}},
       {"|x", "unexpected end of input, expected `,`", {0, 0}},
       {"|| -> u8 x", "expected `{`", {1, 10}},

@@ -473,7 +473,7 @@ const Failure kFunctionFailures[] = {
     {"fn t() {};", "unexpected token", "1:10"},
     {"fn t {}", "expected `(`", "1:6"},
     {"fn () {}", "expected identifier", "1:4"},
-    {"fn async() {}", "expected identifier, found keyword `async`", "1:4"},
+    {"fn yield() {}", "expected identifier, found keyword `yield`", "1:4"},
     {"fn t(x) {}", "unexpected end of input, expected `:`", "1:7"},
     {"fn t(x: u8 y: u8) {}", "expected `,`", "1:12"},
     {"fn t() -> {}", "expected a type", "1:11"},

@@ -344,10 +344,32 @@ TEST(Path, PeekPathStart) {
     const char* input;
     bool starts;
   } rows[] = {
-      {"a", true},     {"::a", true},   {"<T>::a", true}, {"self", true},  {"Self", true},
-      {"super", true}, {"crate", true}, {"r#fn", true},   {"union", true}, {"default", true},
-      {"fn", false},   {"_", false},    {"match", false}, {"1", false},    {"(a)", false},
-      {"<= a", false}, {"'a", false},   {"async", false}, {"dyn", false},  {":a", false},
+      {"a", true},
+      {"::a", true},
+      {"<T>::a", true},
+      {"self", true},
+      {"Self", true},
+      {"super", true},
+      {"crate", true},
+      {"r#fn", true},
+      {"union", true},
+      {"default", true},
+      {"fn", false},
+      {"_", false},
+      {"match", false},
+      {"1", false},
+      {"(a)", false},
+      {"<= a", false},
+      {"'a", false},
+      {"yield", false},
+      {"box", false},
+      {":a", false},
+      // Keywords of newer editions only: identifiers in a 2015 crate.
+      {"async", true},
+      {"await", true},
+      {"dyn", true},
+      {"try", true},
+      {"gen", true},
   };
   for (const auto& row : rows) {
     const TokenStream tokens = lex_input(row.input);

@@ -149,6 +149,22 @@ const Split kItems[] = {
     {"#[derive(Debug)] struct S; x", "x"},
     {"#[a] #[b] pub fn f() {} x", "x"},
     {"/// doc\nfn f() {}", ""},
+    // Items that rustc parses and gates afterwards.
+    {"macro m() {} x", "x"},
+    {"macro m { () => {} } x", "x"},
+    {"pub macro m($x:expr) { $x } x", "x"},
+    {"reuse Tr::f; x", "x"},
+    {"reuse Tr::{f, g}; x", "x"},
+    {"reuse Tr::f { self.0 } x", "x"},
+    {"reuse <S as Tr>::f; x", "x"},
+    {"reuse impl Tr for S { self.0 } x", "x"},
+    {"const trait T {} x", "x"},
+    {"const impl Tr for S {} x", "x"},
+    {"gen fn f() {} x", "x"},
+    {"async gen fn f() {} x", "x"},
+    // Names in a 2015 crate.
+    {"fn async() {} x", "x"},
+    {"struct try; x", "x"},
 };
 
 TEST(Item, EndsWhereRustcEndsIt) {

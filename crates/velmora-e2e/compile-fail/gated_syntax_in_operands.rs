@@ -7,7 +7,7 @@
 use velmora::future::{ready, FutureExt};
 
 async fn yield_in_a_select_handler() {
-    let _ = velmora::select_biased! {
+    let _ = velmora::select! {
         r = ready(1).fuse() => #[coroutine] move || yield r,
         //~                    ^ ERROR attributes on expressions are experimental
         //~                    ^ ERROR the `#[coroutine]` attribute is an experimental feature

@@ -106,48 +106,72 @@ size_t closure_keywords(const ParseInput& in) {
   return n;
 }
 
-// `builtin # offset_of(T, a.0)`, `type_ascribe(e, T)`, `wrap_binder(e)`,
-// `unwrap_binder(e, T)`: the compiler's built-in syntax behind macros of the
-// standard library, at the `(`.
-[[gnu::noinline]] void parse_builtin_arguments(ParseInput& in, std::string_view name,
-                                               Result<Form>& r) {
-  ParseInput inside = in.enter_group();
-  in.advance();
-  if (name == "offset_of") {
-    if (failed(recognise_type(inside), r) || failed(inside.expect_punct(","), r)) return;
-    do {
-      const TokenTree* t = inside.peek();
-      if (!t || !(t->ident() || (t->literal() && is_tuple_index(t->literal()->text)))) {
-        return set_error(r, inside, "expected identifier or integer");
-      }
-      inside.advance();
-    } while (inside.eat_punct("."));
-    inside.eat_punct(",");
-  } else {
-    parse_expr_into(inside, Prec::Lowest, Context{}, r);
-    if (!r.ok()) return;
-    const bool type_follows = name == "type_ascribe" || !inside.is_empty();
-    if (type_follows &&
-        (failed(inside.expect_punct(","), r) || failed(recognise_type(inside), r))) {
-      return;
-    }
-  }
-  if (!inside.is_empty()) return set_error(r, inside, "unexpected token");
-  r = Form::Other;
-}
+// The constructs of `builtin # name(…)`, the compiler's built-in syntax
+// behind macros of the standard library.
+enum class Builtin : uint8_t {
+  Unknown,
+  OffsetOf,     // offset_of(T, a.0,)
+  TypeAscribe,  // type_ascribe(e, T)
+  Binder,       // wrap_binder(e), unwrap_binder(e, T): the type optional
+};
 
-void parse_builtin(ParseInput& in, Result<Form>& r) {
-  const ParseInput at_start = in;
-  in.skip(2);
+[[gnu::noinline]] Builtin builtin_at(const ParseInput& in) {
   const TokenTree* t = in.peek();
   const Ident* name = t ? t->ident() : nullptr;
-  if (!name || !(name->text == "offset_of" || name->text == "type_ascribe" ||
-                 name->text == "wrap_binder" || name->text == "unwrap_binder")) {
-    return set_error(r, at_start, "unknown `builtin #` construct");
+  if (!name) return Builtin::Unknown;
+  if (name->text == "offset_of") return Builtin::OffsetOf;
+  if (name->text == "type_ascribe") return Builtin::TypeAscribe;
+  if (name->text == "wrap_binder" || name->text == "unwrap_binder") return Builtin::Binder;
+  return Builtin::Unknown;
+}
+
+// rustc names the construct unknown at `builtin`, two tokens before `at_name`.
+[[gnu::noinline]] void unknown_builtin(const ParseInput& at_name, Result<Form>& r) {
+  const ParseInput at_builtin(at_name.position() - 2, at_name.end(), at_name.end_span());
+  set_error(r, at_builtin, "unknown `builtin #` construct");
+}
+
+// `T, a.b.0` with an optional trailing comma, to the end of `inside`.
+[[gnu::noinline]] void parse_offset_of_arguments(ParseInput& inside, Result<Form>& r) {
+  if (failed(recognise_type(inside), r) || failed(inside.expect_punct(","), r)) return;
+  do {
+    const TokenTree* t = inside.peek();
+    if (!t || !(t->ident() || (t->literal() && is_tuple_index(t->literal()->text)))) {
+      return set_error(r, inside, "expected identifier or integer");
+    }
+    inside.advance();
+  } while (inside.eat_punct("."));
+  inside.eat_punct(",");
+}
+
+// After the expression of `type_ascribe(e, T)` or `wrap_binder(e)`: the type,
+// and the end of the arguments.
+[[gnu::noinline]] void parse_builtin_type_argument(ParseInput& inside, bool required,
+                                                   Result<Form>& r) {
+  if (required || !inside.is_empty()) {
+    if (failed(inside.expect_punct(","), r) || failed(recognise_type(inside), r)) return;
   }
+}
+
+// `builtin # offset_of(T, a.0)`, `type_ascribe(e, T)`, `wrap_binder(e)`,
+// `unwrap_binder(e, T)`. Every nesting through the expression argument passes
+// here, so the rest is out of line.
+[[gnu::noinline]] void parse_builtin(ParseInput& in, Result<Form>& r) {
+  in.skip(2);
+  const Builtin kind = builtin_at(in);
+  if (kind == Builtin::Unknown) return unknown_builtin(in, r);
   in.advance();
   if (!in.peek_group(Delimiter::Parenthesis)) return set_error(r, in, "expected `(`");
-  parse_builtin_arguments(in, name->text, r);
+  ParseInput inside = in.enter_group();
+  in.advance();
+  if (kind == Builtin::OffsetOf) {
+    parse_offset_of_arguments(inside, r);
+  } else {
+    parse_expr_into(inside, Prec::Lowest, Context{}, r);
+    if (r.ok()) parse_builtin_type_argument(inside, kind == Builtin::TypeAscribe, r);
+  }
+  if (r.ok() && !inside.is_empty()) set_error(r, inside, "unexpected token");
+  if (r.ok()) r = Form::Other;
 }
 
 bool peek_closure(const ParseInput& in) {

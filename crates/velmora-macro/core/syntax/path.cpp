@@ -127,6 +127,13 @@ Status parse_qualified_path(ParseInput& in, PathStyle style) {
   return parse_more_segments(in, style);
 }
 
+// Whether a generic argument that starts at `t` may be a binding `t = T` or
+// a constraint `t: Bound`. `dyn Trait` is a type like `impl Trait`, though
+// `dyn` alone may be a name. Out of line: the argument rule nests.
+[[gnu::noinline]] bool may_name_a_binding(const TokenTree* t) {
+  return is_plain_ident(t) && !t->is_ident("dyn");
+}
+
 // One generic argument. A binding `Item = T` or constraint `Item: Bound`
 // starts like a type (`Item<'a>`, `Item`), so that segment is parsed once
 // and, when no `=` or `:` follows, the type goes on from there.
@@ -135,8 +142,7 @@ Status parse_generic_arg(ParseInput& in) {
   if (!t) return in.error("expected a generic argument");
   if (peek_lifetime(in)) return parse_lifetime(in);
   if (peek_const_value(in)) return parse_const_value(in);
-  // `dyn Trait` is a type like `impl Trait`, though `dyn` alone may be a name.
-  if (!is_plain_ident(t) || t->is_ident("dyn")) return recognise_type(in);
+  if (!may_name_a_binding(t)) return recognise_type(in);
 
   in.advance();
   VM_CHECK(parse_segment_args(in, PathStyle::Type));

@@ -1,9 +1,11 @@
 // Syntax that rustc parses and then gates, inside the macros' operands: a
-// `yield` in a select handler (in a coroutine closure) and a `try` block in a
-// join operand. rustc reports only its own feature-gate errors (E0658) at
-// those tokens; the macros take the syntax as rustc's parser does and hand it
-// back. rustc reports the `yield` gate twice: once as it parses the handler
-// it is given back, once for the crate.
+// `yield` in a select handler and a `try` block in a join operand. rustc
+// reports only its own feature-gate errors (E0658) at those tokens; the
+// macros take the syntax as rustc's parser does and hand it back. rustc
+// reports the `yield` gate twice: once as it parses the handler it is given
+// back, once for the crate. The `yield` stands in a coroutine closure: in the
+// async block that a select is written in, rustc would also report that
+// async coroutines do not yield (E0727), an error of its own but no gate.
 use velmora::future::{ready, FutureExt};
 
 async fn yield_in_a_select_handler() {

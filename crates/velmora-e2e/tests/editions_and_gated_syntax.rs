@@ -19,18 +19,23 @@ fn run(exe: &Path) -> String {
     String::from_utf8_lossy(&out.stdout).into_owned()
 }
 
-/// rustc set up as `Artifacts::rustc_command` sets it up, in `edition`.
-fn rustc_in_edition(artifacts: &Artifacts, edition: &str) -> Command {
-    let mut cmd = Command::new(&artifacts.rustc);
-    cmd.args(["--edition", edition]);
-    for (name, path) in &artifacts.crates {
+/// `--extern` for each crate, and `-L dependency=` for their dependencies.
+fn link_crates(cmd: &mut Command, crates: &[(String, PathBuf)], deps_dir: &Path) {
+    for (name, path) in crates {
         let mut arg = std::ffi::OsString::from(format!("{name}="));
         arg.push(path);
         cmd.arg("--extern").arg(arg);
     }
     let mut search = std::ffi::OsString::from("dependency=");
-    search.push(&artifacts.deps_dir);
+    search.push(deps_dir);
     cmd.arg("-L").arg(search);
+}
+
+/// rustc set up as `Artifacts::rustc_command` sets it up, in `edition`.
+fn rustc_in_edition(artifacts: &Artifacts, edition: &str) -> Command {
+    let mut cmd = Command::new(&artifacts.rustc);
+    cmd.args(["--edition", edition]);
+    link_crates(&mut cmd, &artifacts.crates, &artifacts.deps_dir);
     cmd
 }
 
@@ -159,24 +164,14 @@ fn on_nightly_a_try_block_inside_join_compiles_and_runs() {
     let file = dir.join("try_block.rs");
     std::fs::write(&file, NIGHTLY_TRY_BLOCK).unwrap();
     let exe = dir.join("try_block");
-    let mut velmora = std::ffi::OsString::from("velmora=");
-    velmora.push(built.join("libvelmora.rlib"));
-    let mut velmora_macro = std::ffi::OsString::from("velmora_macro=");
-    velmora_macro.push(&proc_macro);
-    let mut search = std::ffi::OsString::from("dependency=");
-    search.push(built.join("deps"));
-    let compile = nightly("rustc")
-        .args(["--edition", "2021", "--extern"])
-        .arg(velmora)
-        .arg("--extern")
-        .arg(velmora_macro)
-        .arg("-L")
-        .arg(search)
-        .arg(&file)
-        .arg("-o")
-        .arg(&exe)
-        .output()
-        .unwrap();
+    let crates = [
+        ("velmora".to_owned(), built.join("libvelmora.rlib")),
+        ("velmora_macro".to_owned(), proc_macro),
+    ];
+    let mut compile = nightly("rustc");
+    compile.args(["--edition", "2021"]);
+    link_crates(&mut compile, &crates, &built.join("deps"));
+    let compile = compile.arg(&file).arg("-o").arg(&exe).output().unwrap();
     assert!(
         compile.status.success(),
         "the nightly program does not compile:\n{}",

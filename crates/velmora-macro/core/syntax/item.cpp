@@ -385,7 +385,7 @@ ItemKind classify(const ParseInput& in, size_t n) {
     if (in.peek_ident("impl", after)) return ItemKind::Impl;
   }
   if (w == "const" && next && next->ident() && !next->is_ident("move") &&
-      !next->is_ident("static")) {
+      !next->is_ident("static") && !next->is_ident("use")) {
     return ItemKind::ConstOrStatic;
   }
   if (w == "extern") {

@@ -162,6 +162,9 @@ const Split kItems[] = {
     {"const impl Tr for S {} x", "x"},
     {"gen fn f() {} x", "x"},
     {"async gen fn f() {} x", "x"},
+    {"final fn f() {} x", "x"},
+    {"pub final const X: u8 = 1; x", "x"},
+    {"final impl Tr for S {} x", "x"},
     // Names in a 2015 crate.
     {"fn async() {} x", "x"},
     {"struct try; x", "x"},
@@ -185,6 +188,9 @@ const Failure kItemFailures[] = {
     {"#[a]", "unexpected end of input, expected an item", "call site"},
     {"pub x", "visibility `pub` is not followed by an item", "1:5"},
     {"pub(crate) let x = 1;", "visibility `pub` is not followed by an item", "1:12"},
+    // `final` qualifies functions, constants, type aliases and impls only.
+    {"final struct S;", "expected an item", "1:1"},
+    {"final m!();", "expected an item", "1:1"},
     {"fn f() x", "expected `{`", "1:8"},
     {"fn f", "unexpected end of input, expected `(`", "call site"},
     {"fn f(u8) {}", "unexpected end of input, expected `:`", "1:8"},

@@ -349,8 +349,8 @@ bool peek_default_qualifier(const ParseInput& in, size_t n) {
   return in.peek_ident("default", n) && next && next->ident();
 }
 
-ItemKind classify(const ParseInput& in, size_t n) {
-  if (peek_default_qualifier(in, n)) ++n;
+// What the tokens at `n`, after any `default` or `final`, begin.
+ItemKind classify_unqualified(const ParseInput& in, size_t n) {
   const TokenTree* t = in.peek(n);
   if (!t) return ItemKind::None;
   if (peek_fn_after_qualifiers(in, n)) return ItemKind::Fn;
@@ -399,6 +399,23 @@ ItemKind classify(const ParseInput& in, size_t n) {
     if (in.peek_ident("extern", n + 1)) return ItemKind::ExternBlock;
   }
   return macro_path_length(in, n) ? ItemKind::MacroCall : ItemKind::None;
+}
+
+// `final fn`, `final const`, `final type`, `final impl` (rustc takes the
+// qualifier on these, and reports the others as no final items).
+bool peek_final_qualifier(const ParseInput& in, size_t n) {
+  const TokenTree* next = in.peek(n + 1);
+  return in.peek_ident("final", n) && next && next->ident();
+}
+
+ItemKind classify(const ParseInput& in, size_t n) {
+  if (peek_default_qualifier(in, n)) ++n;
+  if (!peek_final_qualifier(in, n)) return classify_unqualified(in, n);
+  const ItemKind kind = classify_unqualified(in, n + 1);
+  const bool may_be_final = kind == ItemKind::Fn || kind == ItemKind::Impl ||
+                            kind == ItemKind::TypeAlias ||
+                            (kind == ItemKind::ConstOrStatic && in.peek_ident("const", n + 1));
+  return may_be_final ? kind : ItemKind::None;
 }
 
 }  // namespace
@@ -477,6 +494,7 @@ Status parse_item(ParseInput& in) {
 
   const ItemKind kind = classify(in, 0);
   if (kind != ItemKind::None && peek_default_qualifier(in, 0)) in.advance();
+  if (kind != ItemKind::None && peek_final_qualifier(in, 0)) in.advance();
   switch (kind) {
     case ItemKind::Fn: return parse_fn(in);
     case ItemKind::Use: return parse_use(in);

@@ -206,6 +206,7 @@ const Split kGatedAndEditionPatterns[] = {
     {"&! = f", "= f"},
     {"mut ref x = f", "= f"},
     {"mut ref mut x = f", "= f"},
+    {"S { mut ref a, box mut ref mut b } = f", "= f"},
     {"box ref x", ""},
     {"deref!(x) if c", "if c"},
     {"builtin # deref(x) = f", "= f"},

@@ -133,8 +133,10 @@ Status parse_binding_name(ParseInput& in) {
       VM_CHECK(recognise_pattern(inside, true));
       if (inside.peek_ident("if")) VM_CHECK(parse_pattern_guard(inside));
     } else {
-      // Shorthand; the compiler's parser also takes a tuple field `S { 0 }`.
+      // Shorthand, with a binding mode (`S { box mut ref a }`); the
+      // compiler's parser also takes a tuple field `S { 0 }`.
       inside.eat_ident("box");
+      if (inside.peek_ident("mut") && inside.peek_ident("ref", 1)) inside.advance();
       inside.eat_ident("ref");
       inside.eat_ident("mut");
       if (peek_numeric_literal(inside))

@@ -39,6 +39,8 @@ fn rustc_in_edition(artifacts: &Artifacts, edition: &str) -> Command {
     cmd
 }
 
+// The names stand outside any macro's group (`vec![…]` would hide them from
+// the parser): in an operand and in the statements of a block operand.
 const EDITION_2015: &str = r#"
 extern crate velmora;
 
@@ -48,8 +50,11 @@ use velmora::stream::{iter, StreamExt};
 fn merged(two: &str, ten: &str) -> Result<Vec<u32>, std::num::ParseIntError> {
     let async = 1;
     let stream = velmora::stream_select!(
-        iter(vec![async, try!(two.parse::<u32>())]),
-        iter(vec![{ let async = try!(ten.parse::<u32>()); async * 2 }])
+        iter([async, try!(two.parse::<u32>())]),
+        {
+            let async = try!(ten.parse::<u32>());
+            iter([async * 2])
+        }
     );
     let mut items = block_on(stream.collect::<Vec<u32>>());
     items.sort();

@@ -187,6 +187,25 @@ const char* const kConstructs[] = {
     "let x = y",
     "[x][0]",
     "f(x)(y)",
+    // Syntax that rustc parses and reports as experimental afterwards.
+    "yield",
+    "yield x",
+    "do yeet",
+    "do yeet x",
+    "try {}",
+    "gen {}",
+    "async gen move {}",
+    "static gen || x",
+    "const || x",
+    "use || x",
+    "x.match {}",
+    "x.use",
+    "x.yield",
+    "&pin mut x",
+    "builtin # offset_of(T, a.0)",
+    // Names in a 2015 crate.
+    "async",
+    "try!(x)",
 };
 
 // Where a construct C may stand; `$` marks it.
@@ -205,15 +224,59 @@ const char* const kBinaryOperators[] = {
 
 // Pattern pieces, each in every pattern position.
 const char* const kPatternAtoms[] = {
-    "x",           "_",           "ref x",       "ref mut x",   "mut x",
-    "x @ 1",       "1",           "-1",          "'c'",         "\"s\"",
-    "true",        "1..=2",       "1..",         "..=2",        "'a'..='z'",
-    "A::B",        "A::B(x)",     "S { a, .. }", "S { a: 1 }",  "(x, y)",
-    "(x,)",        "()",          "[x, ..]",     "[.., x]",     "[x, y @ .., z]",
-    "&x",          "&mut x",      "&(x, y)",     "Some(x)",     "None",
-    "<T>::C",      "<T as U>::C", "m!()",        "r#type",      "x | y",
-    "(x | y)",     "..",          "a::b::<T>",   "box x",       "&1..=2",
-    "const { 1 }", "1 | 2",       "Some(1..=2)", "x @ (1 | 2)", "S(..)",
+    "x",
+    "_",
+    "ref x",
+    "ref mut x",
+    "mut x",
+    "x @ 1",
+    "1",
+    "-1",
+    "'c'",
+    "\"s\"",
+    "true",
+    "1..=2",
+    "1..",
+    "..=2",
+    "'a'..='z'",
+    "A::B",
+    "A::B(x)",
+    "S { a, .. }",
+    "S { a: 1 }",
+    "(x, y)",
+    "(x,)",
+    "()",
+    "[x, ..]",
+    "[.., x]",
+    "[x, y @ .., z]",
+    "&x",
+    "&mut x",
+    "&(x, y)",
+    "Some(x)",
+    "None",
+    "<T>::C",
+    "<T as U>::C",
+    "m!()",
+    "r#type",
+    "x | y",
+    "(x | y)",
+    "..",
+    "a::b::<T>",
+    "box x",
+    "&1..=2",
+    "const { 1 }",
+    "1 | 2",
+    "Some(1..=2)",
+    "x @ (1 | 2)",
+    "S(..)",
+    "!",
+    "mut ref x",
+    "(x if c)",
+    "&pin mut x",
+    "deref!(x)",
+    "builtin # deref(x)",
+    "async",
+    "dyn",
 };
 
 const char* const kPatternPositions[] = {
@@ -276,6 +339,11 @@ const char* const kTypeAtoms[] = {
     "'a",
     "Tr + Send",
     "dyn ?Sized",
+    "&pin mut u8",
+    "unsafe<'a> &'a u8",
+    "impl [const] Tr",
+    "T::f(..)",
+    "dyn::x",
 };
 
 const char* const kTypePositions[] = {
@@ -435,7 +503,19 @@ Decision decide_cpp(const Case& c) {
 
 // ---------------------------------------------------------------- the rustc side
 
-const char* const kPrelude = R"(#![allow(warnings)]
+// rustc parses syntax that is not stable and reports it as experimental
+// afterwards (E0658), also in tokens that a matcher captured and only
+// `stringify!`s. The features let it go through, so that the cases show
+// where rustc's parser splits them; stable rustc takes them with
+// `RUSTC_BOOTSTRAP=1`, set where rustc is run.
+const char* const kPrelude =
+    R"(#![feature(coroutines, gen_blocks, yeet_expr, explicit_tail_calls, try_blocks)]
+#![feature(builtin_syntax, box_patterns, deref_patterns, guard_patterns, never_patterns, mut_ref)]
+#![feature(postfix_match, ergonomic_clones, pin_ergonomics, unsafe_binders, const_closures)]
+#![feature(const_trait_impl, closure_lifetime_binder, return_type_notation, decl_macro)]
+#![feature(fn_delegation, async_trait_bounds, auto_traits, trait_alias, unsafe_fields)]
+#![feature(more_qualified_paths, stmt_expr_attributes, final_associated_functions, yield_expr)]
+#![allow(warnings)]
 // Operands of a comma-separated list: what is left after each.
 macro_rules! list {
     (@go [$($acc:expr),*]) => { &[$($acc),*] };
@@ -481,6 +561,10 @@ macro_rules! is_path {
     (break $($t:tt)*) => { false };
     (continue $($t:tt)*) => { false };
     (let $($t:tt)*) => { false };
+    (yield $($t:tt)*) => { false };
+    (do $($t:tt)*) => { false };
+    (try $($t:tt)*) => { false };
+    (use $($t:tt)*) => { false };
     ($p:path) => { true };
     (< $($rest:tt)*) => { is_qualified!(< $($rest)*) };
     ($($t:tt)*) => { false };
@@ -609,8 +693,8 @@ RustcVerdicts ask_rustc(const std::vector<Case>& cases, const char* edition) {
       out << source.str();
     }
     int status = 0;
-    const std::string command = "cd '" + dir.string() + "' && '" + rustc + "' --edition " +
-                                edition +
+    const std::string command = "cd '" + dir.string() + "' && RUSTC_BOOTSTRAP=1 '" + rustc +
+                                "' --edition " + edition +
                                 " --crate-name cases --error-format=short -o cases cases.rs 2>&1";
     const std::string diagnostics = run_capture(command, &status);
     ++verdicts.runs;
@@ -719,23 +803,24 @@ const Explained kExplained[] = {
      "rustc recovers from the arm without `=>` and stops at the next `{`; we stop "
      "at the arm"},
     // Syntax that rustc parses but gates, or that only an edition has.
-    {"static || x",
-     "coroutine closures: rustc parses them and rejects them as unstable; the "
-     "expansion leaves the error to rustc"},
-    {"static move || x", "as `static || x`"},
-    {"for<'a> |x: &'a u8| x", "closure binders: parsed, then rejected as unstable by rustc"},
-    {"<S as T>::U { a }", "qualified paths in struct literals: parsed, then rejected as unstable"},
-    {"try { x }",
-     "try blocks are unstable; we do not parse them (rustc parses them in 2024 and "
-     "rejects them on stable after the macro matcher)"},
     {"gen",
      "`gen` is reserved in edition 2024 only; the core does not know the caller's edition, so "
      "it must take `gen` as an identifier for 2021 crates"},
+    {"gen || 1", "as `gen`: `gen || 1` is `gen` or `1` in a 2021 crate"},
+    {"gen move || 1", "as `gen`; rustc rejects it either way"},
+    {"if gen {} {}",
+     "in a condition or scrutinee `gen {` is the 2021 reading, a name and the body (`match gen "
+     "{ … }`); a 2024 crate's gen block there is no condition"},
+    {"match gen {} {}", "as `if gen {} {}`"},
+    {"while gen {} {}", "as `if gen {} {}`"},
+    {"for v in gen {} {}", "as `if gen {} {}`"},
     // The matcher's own limits.
     {"..=2 = f => ()",
      "`$p:pat` does not start at `..=`, though the pattern grammar takes it "
      "(`match x { ..=2 => () }` compiles)"},
     {"..=2 | z = f => ()", "as `..=2 = f => ()`"},
+    {"! = f => ()", "`$p:pat` does not start at `!`, though `Some(!)` is a (never) pattern"},
+    {"! | z = f => ()", "as `! = f => ()`"},
     {"default = f => ()", "select! reads a case that starts with `default` as its default case"},
     {"a < b", "`$p:path` reads the `<` as the start of generic arguments"},
     {"f()",
@@ -746,6 +831,30 @@ const Explained kExplained[] = {
 const char* explanation(const std::string& text) {
   for (const Explained& e : kExplained) {
     if (text == e.text && *e.reason) return e.reason;
+  }
+  return nullptr;
+}
+
+// Disagreements that a rustc message explains, whatever the case.
+const char* explanation_of_message(const Decision& rustc) {
+  if (rustc.accepted) return nullptr;
+  const std::string& m = rustc.message;
+  auto says = [&](const char* part) { return m.find(part) != std::string::npos; };
+  // The core is not told the edition, and takes these as the names they are
+  // in a 2015 (`gen`: 2021) crate where the newer grammar gives them no
+  // meaning of their own; a newer crate gets rustc's error on the expansion.
+  for (const char* word : {"`async`", "`await`", "`dyn`", "`try`", "`gen`"}) {
+    if (says((std::string("keyword ") + word).c_str())) {
+      return "a keyword of a newer edition, a name in an older one";
+    }
+  }
+  if (says("use of deprecated `try` macro")) return "`try!` is the 2015 macro, a name there";
+  if (says("expected one of `gen`, `move`, `use`, `{`, `|`, or `||`") ||
+      says("expected one of `move`, `use`, `{`, `|`, or `||`")) {
+    return "`async` without a block or closure after it is a name in 2015";
+  }
+  if (says("no rules expected keyword `use`")) {
+    return "`$e:expr` does not start at `use`, though `(use || x)` is an expression";
   }
   return nullptr;
 }
@@ -845,8 +954,10 @@ TEST(Differential, TheParserAgreesWithRustcOnTheWholeCorpus) {
 
   const RustcVerdicts rustc = ask_rustc(cases, "2024");
   ASSERT_TRUE(rustc.failure.empty()) << rustc.failure;
-  const Tally t =
-      compare(cases, rustc, [](const Case& c, const Decision&) { return explanation(c.text); });
+  const Tally t = compare(cases, rustc, [](const Case& c, const Decision& rustc) {
+    if (const char* why = explanation(c.text)) return why;
+    return explanation_of_message(rustc);
+  });
   print_tally("2024", t, rustc.runs);
 }
 
@@ -855,10 +966,14 @@ TEST(Differential, TheParserAgreesWithRustcOnTheWholeCorpus) {
 // do, and only there.
 const char* edition_2021_difference(const Case& c, const Decision& rustc) {
   if (const char* why = explanation(c.text)) return why;
+  if (const char* why = explanation_of_message(rustc)) return why;
   if (rustc.accepted) return nullptr;
   const std::string& m = rustc.message;
   if (m.find("let chains are only allowed in Rust 2024") != std::string::npos) {
     return "let chains are 2024 only";
+  }
+  if (c.text.find("gen ") != std::string::npos) {
+    return "gen blocks, closures and functions are 2024 only (the core takes them in any edition)";
   }
   if (m.find("no rules expected `_`") != std::string::npos ||
       m.find("no rules expected `const`") != std::string::npos ||

@@ -426,6 +426,61 @@ TEST(ExprSplit, ClosuresJumpsMacros) {
   for (const Split& c : kClosuresAndJumps) expect_expression(c);
 }
 
+// Syntax that rustc parses and gates afterwards, and the names of older
+// editions; each split checked against rustc's `$e:expr` with the features on.
+const Split kGatedAndEditionSyntax[] = {
+    {"yield", O},
+    {"yield x + 1", O},
+    {"yield yield x", O},
+    {"yield.x", O},
+    {"do yeet", O},
+    {"do yeet x", O},
+    {"{ become f() }", B},
+    {"try { 1 }", L},
+    {"try {}?", O},
+    {"try {} + 1", O},
+    {"gen {}", L},
+    {"gen move {}", L},
+    {"async gen move { 1 }", L},
+    {"gen {} - 1", O},
+    {"static gen || 1", O},
+    {"async gen move |x| x", O},
+    {"const || 1", O},
+    {"const move || 1", O},
+    {"(use || 1)", O},
+    {"async use || 1", O},
+    {"x.use.y", O},
+    {"x.yield", O},
+    {"x.match { _ => 1 }", L},
+    {"x.match {}.y", O},
+    {"x.match {} + 1", O},
+    {"&pin mut x", O},
+    {"&pin const x", O},
+    {"builtin # offset_of(T, a.b.0)", O},
+    {"builtin # offset_of(T, a,) + 1", O},
+    {"builtin # type_ascribe(x, u8)", O},
+    {"builtin # unwrap_binder(x, u8)", O},
+    {"match x { Err(!), Ok(y) => y }", L},
+    {"match x { Ok(y) => y, Err(!) }", L},
+    {"|!| 1", O},
+    // Names in a 2015 crate.
+    {"try!(x)", O},
+    {"try", P},
+    {"async", P},
+    {"async + 1", O},
+    {"await", P},
+    {"dyn::x", P},
+    {"{ let async = 1; async }", B},
+    {"|async| async", O},
+    // In a condition, `gen {` is a 2021 name and a body.
+    {"if gen { x }", L},
+    {"match gen { _ => 1 }", L},
+};
+
+TEST(ExprSplit, GatedSyntaxAndOlderEditionNames) {
+  for (const Split& c : kGatedAndEditionSyntax) expect_expression(c);
+}
+
 // Where the expression stops short of the next `,`: the rest is the caller's.
 struct Early {
   const char* input;
@@ -549,7 +604,9 @@ TEST(ExprErrors, MessagesAndPlaces) {
        {0, 0}},
       {"x.f::<T> + 1", "field expressions cannot have generic arguments", {1, 10}},
       {"x.", "unexpected end of input, expected identifier or integer", {0, 0}},
-      {"x.match", "expected identifier or integer", {1, 3}},
+      {"x.fn", "expected identifier or integer", {1, 3}},
+      // A postfix `match` takes its arms as a `match` in front does.
+      {"x.match", "unexpected end of input, expected `{`", {0, 0}},
       {"x.\"s\"", "expected identifier or integer", {1, 3}},
       {"x.0u8", "suffixes on a tuple index are invalid", {1, 3}},
       {"(a b)", "expected `,`", {1, 4}},
@@ -576,14 +633,23 @@ TEST(ExprErrors, MessagesAndPlaces) {
       {"match x { A => m! {} B => 2 }", "expected `,`", {1, 22}},
       {"match x 1", "expected `{`", {1, 9}},
       // After a block body the arm is over: `- 1` begins the next pattern.
-      {"match x { _ => {} - 1 }", "unexpected end of input, expected `=>`", {1, 23}},
+      {"match x { _ => {} - 1 x }", "expected `=>`", {1, 23}},
       {"'a: x", "expected `while`, `for`, `loop` or `{` after a label", {1, 5}},
       {"'a {}", "expected `:`", {1, 4}},
       {"unsafe x", "expected `{`", {1, 8}},
-      {"const 1", "expected `{`", {1, 7}},
+      // `const` starts a block or a closure: rustc finds neither at `const`.
+      {"const 1", "expected an expression", {1, 1}},
       {"|x x", "expected `,`", {1, 4}},
       {"|x", "unexpected end of input, expected `,`", {0, 0}},
       {"|| -> u8 x", "expected `{`", {1, 10}},
+      {"{ become }", "unexpected end of input, expected an expression", {1, 10}},
+      {"builtin # foo(x)", "unknown `builtin #` construct", {1, 1}},
+      {"builtin # offset_of(T,)",
+       "unexpected end of input, expected identifier or integer",
+       {1, 23}},
+      {"builtin # type_ascribe(x, u8,)", "unexpected token", {1, 29}},
+      {"const async || 1", "expected an expression", {1, 1}},
+      {"box x", "expected an expression", {1, 1}},
       {"{ a b }", "expected `;`", {1, 5}},
   };
   for (const Failure& c : cases) expect_failure(parse_expression, c);

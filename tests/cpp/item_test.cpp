@@ -149,6 +149,25 @@ const Split kItems[] = {
     {"#[derive(Debug)] struct S; x", "x"},
     {"#[a] #[b] pub fn f() {} x", "x"},
     {"/// doc\nfn f() {}", ""},
+    // Items that rustc parses and gates afterwards.
+    {"macro m() {} x", "x"},
+    {"macro m { () => {} } x", "x"},
+    {"pub macro m($x:expr) { $x } x", "x"},
+    {"reuse Tr::f; x", "x"},
+    {"reuse Tr::{f, g}; x", "x"},
+    {"reuse Tr::f { self.0 } x", "x"},
+    {"reuse <S as Tr>::f; x", "x"},
+    {"reuse impl Tr for S { self.0 } x", "x"},
+    {"const trait T {} x", "x"},
+    {"const impl Tr for S {} x", "x"},
+    {"gen fn f() {} x", "x"},
+    {"async gen fn f() {} x", "x"},
+    {"final fn f() {} x", "x"},
+    {"pub final const X: u8 = 1; x", "x"},
+    {"final impl Tr for S {} x", "x"},
+    // Names in a 2015 crate.
+    {"fn async() {} x", "x"},
+    {"struct try; x", "x"},
 };
 
 TEST(Item, EndsWhereRustcEndsIt) {
@@ -169,6 +188,9 @@ const Failure kItemFailures[] = {
     {"#[a]", "unexpected end of input, expected an item", "call site"},
     {"pub x", "visibility `pub` is not followed by an item", "1:5"},
     {"pub(crate) let x = 1;", "visibility `pub` is not followed by an item", "1:12"},
+    // `final` qualifies functions, constants, type aliases and impls only.
+    {"final struct S;", "expected an item", "1:1"},
+    {"final m!();", "expected an item", "1:1"},
     {"fn f() x", "expected `{`", "1:8"},
     {"fn f", "unexpected end of input, expected `(`", "call site"},
     {"fn f(u8) {}", "unexpected end of input, expected `:`", "1:8"},
@@ -473,7 +495,7 @@ const Failure kFunctionFailures[] = {
     {"fn t() {};", "unexpected token", "1:10"},
     {"fn t {}", "expected `(`", "1:6"},
     {"fn () {}", "expected identifier", "1:4"},
-    {"fn async() {}", "expected identifier, found keyword `async`", "1:4"},
+    {"fn yield() {}", "expected identifier, found keyword `yield`", "1:4"},
     {"fn t(x) {}", "unexpected end of input, expected `:`", "1:7"},
     {"fn t(x: u8 y: u8) {}", "expected `,`", "1:12"},
     {"fn t() -> {}", "expected a type", "1:11"},

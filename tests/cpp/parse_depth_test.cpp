@@ -186,6 +186,19 @@ const Nest kExpressionNests[] = {
     {"", kBrace, "#![allow(x)] let _ = 1;", "", ""},
     {"", kBrace, "#[a]", "", ""},
     {"#[a]", kParen, "", "", ""},
+    // Syntax that rustc gates after parsing it.
+    {"yield", std::nullopt, "", "", ""},
+    {"do yeet", std::nullopt, "", "", ""},
+    {"", kBrace, "become", "", "", 2},
+    {"try", kBrace, "", "", ""},
+    {"gen", kBrace, "", "", ""},
+    {"async gen move", kBrace, "", "", ""},
+    {"x.match", kBrace, "_ =>", "", ""},
+    {"static gen ||", std::nullopt, "", "", ""},
+    {"const move ||", std::nullopt, "", "", ""},
+    {"&pin mut", std::nullopt, "", "", "", 0},
+    {"builtin # type_ascribe", kParen, "", ", u8", ""},
+    {"builtin # wrap_binder", kParen, "", "", ""},
 };
 
 struct Outcome {
@@ -242,11 +255,21 @@ TEST(ParseDepth, ExpressionsNestOneUnitPerLevel) {
 }
 
 const Nest kPatternNests[] = {
-    {"", kParen, "", ",", ""},          {"", kBracket, "", "", ""},
-    {"S", kParen, "", "", ""},          {"S", kBrace, "a:", "", ""},
-    {"A |", kParen, "", "", ""},        {"&", std::nullopt, "", "", ""},
-    {"&mut", std::nullopt, "", "", ""}, {"box", std::nullopt, "", "", ""},
-    {"x @", std::nullopt, "", "", ""},  {"ref x @", std::nullopt, "", "", ""},
+    {"", kParen, "", ",", ""},
+    {"", kBracket, "", "", ""},
+    {"S", kParen, "", "", ""},
+    {"S", kBrace, "a:", "", ""},
+    {"A |", kParen, "", "", ""},
+    {"&", std::nullopt, "", "", ""},
+    {"&mut", std::nullopt, "", "", ""},
+    {"box", std::nullopt, "", "", ""},
+    {"x @", std::nullopt, "", "", ""},
+    {"ref x @", std::nullopt, "", "", ""},
+    // Syntax that rustc gates after parsing it.
+    {"", kParen, "", "if c", ""},
+    {"&pin mut", std::nullopt, "", "", ""},
+    {"builtin # deref", kParen, "", "", ""},
+    {"mut ref x @", std::nullopt, "", "", ""},
 };
 
 TEST(ParseDepth, PatternsNestOneUnitPerLevel) {
@@ -274,6 +297,10 @@ const Nest kTypeNests[] = {
     {"Box<dyn Fn", kParen, "", "", ">", 3},
     // Two: the trait object, and the return type of its `Fn(…) ->`.
     {"impl Fn() ->", std::nullopt, "", "", "", 2},
+    // Syntax that rustc gates after parsing it.
+    {"unsafe<'a>", std::nullopt, "", "", ""},
+    {"&pin mut", std::nullopt, "", "", ""},
+    {"Box<dyn [const] Fn", kParen, "", "", ">", 3},
 };
 
 TEST(ParseDepth, TypesNestOneUnitPerLevel) {

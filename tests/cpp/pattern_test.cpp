@@ -192,6 +192,35 @@ const Split kPatterns[] = {
     {"A | B => c", "=> c"},
 };
 
+// Patterns that rustc parses and gates afterwards, and the names of older
+// editions, each checked against rustc's `$p:pat` with the features on.
+const Split kGatedAndEditionPatterns[] = {
+    {"(x if x > 1), z", ", z"},
+    {"(Some(x) if c) | y, z", ", z"},
+    {"[x if c, y] = f", "= f"},
+    {"S { a: x if c } = f", "= f"},
+    {"(x | y if c)", ""},
+    {"(x if a = b)", ""},
+    {"Some(!) => 1", "=> 1"},
+    {"x @ ! | y", ""},
+    {"&! = f", "= f"},
+    {"mut ref x = f", "= f"},
+    {"mut ref mut x = f", "= f"},
+    {"S { mut ref a, box mut ref mut b } = f", "= f"},
+    {"box ref x", ""},
+    {"deref!(x) if c", "if c"},
+    {"builtin # deref(x) = f", "= f"},
+    {"&pin mut x = f", "= f"},
+    {"&pin const x", ""},
+    {"async = f", "= f"},
+    {"(try, dyn)", ""},
+    {"S { async, await: x }", ""},
+};
+
+TEST(Pattern, GatedSyntaxAndOlderEditionNames) {
+  for (const Split& row : kGatedAndEditionPatterns) expect_split(parse_pattern, row);
+}
+
 TEST(Pattern, EndsWhereRustcEndsIt) {
   for (const Split& row : kPatterns) expect_split(parse_pattern, row);
 }
@@ -216,6 +245,10 @@ TEST(Pattern, WithoutTopLevelAlternativesStopsAtTheBar) {
 }
 
 const Failure kFailures[] = {
+    {"(x if let Some(y) = z)", "expected expression, found `let` statement", "1:7"},
+    {"(x if c if d)", "expected `,`", "1:9"},
+    {"builtin # foo(x)", "unknown `builtin #` construct", "1:1"},
+    {"builtin # deref(x, y)", "unexpected token", "1:18"},
     {"", "unexpected end of input, expected a pattern", "call site"},
     {"|", "unexpected end of input, expected a pattern", "call site"},
     {"A |", "unexpected end of input, expected a pattern", "call site"},

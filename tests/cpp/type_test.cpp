@@ -188,6 +188,22 @@ const Split kTypes[] = {
     {"u8 > 3", "> 3"},
 };
 
+// Types that rustc parses and gates afterwards, and the names of older
+// editions, each checked against rustc's `$t:ty` with the features on.
+const Split kGatedAndEditionTypes[] = {
+    {"unsafe<> u8, z", ", z"}, {"unsafe<'a> &'a u8 = x", "= x"},
+    {"Vec<unsafe<> u8>", ""},  {"&pin mut u8, z", ", z"},
+    {"&'a pin const u8", ""},  {"impl [const] Tr + Send, z", ", z"},
+    {"impl ~const Tr", ""},    {"impl for<'a> async Fn(&'a u8) + Send", ""},
+    {"Tr<f(..): Send>", ""},   {"T::f(..), z", ", z"},
+    {"dyn::x::Y, z", ", z"},   {"Box<dyn ::std::fmt::Debug + Send>", ""},
+    {"Vec<try>", ""},          {"async", ""},
+};
+
+TEST(Type, GatedSyntaxAndOlderEditionNames) {
+  for (const Split& row : kGatedAndEditionTypes) expect_split(parse_type, row);
+}
+
 TEST(Type, EndsWhereRustcEndsIt) {
   for (const Split& row : kTypes) expect_split(parse_type, row);
 }
@@ -204,6 +220,7 @@ TEST(Type, WithoutPlusStopsBeforeIt) {
 }
 
 const Failure kTypeFailures[] = {
+    {"impl [const] ?Sized", "`[const]` trait not allowed with `?` trait polarity modifier", "1:14"},
     {"", "unexpected end of input, expected a type", "call site"},
     {"struct", "expected a type", "1:1"},
     {"{ u8 }", "expected a type", "1:1"},
@@ -344,10 +361,32 @@ TEST(Path, PeekPathStart) {
     const char* input;
     bool starts;
   } rows[] = {
-      {"a", true},     {"::a", true},   {"<T>::a", true}, {"self", true},  {"Self", true},
-      {"super", true}, {"crate", true}, {"r#fn", true},   {"union", true}, {"default", true},
-      {"fn", false},   {"_", false},    {"match", false}, {"1", false},    {"(a)", false},
-      {"<= a", false}, {"'a", false},   {"async", false}, {"dyn", false},  {":a", false},
+      {"a", true},
+      {"::a", true},
+      {"<T>::a", true},
+      {"self", true},
+      {"Self", true},
+      {"super", true},
+      {"crate", true},
+      {"r#fn", true},
+      {"union", true},
+      {"default", true},
+      {"fn", false},
+      {"_", false},
+      {"match", false},
+      {"1", false},
+      {"(a)", false},
+      {"<= a", false},
+      {"'a", false},
+      {"yield", false},
+      {"box", false},
+      {":a", false},
+      // Keywords of newer editions only: identifiers in a 2015 crate.
+      {"async", true},
+      {"await", true},
+      {"dyn", true},
+      {"try", true},
+      {"gen", true},
   };
   for (const auto& row : rows) {
     const TokenStream tokens = lex_input(row.input);

@@ -109,21 +109,6 @@ const BinaryOp* peek_binary_op(const ParseInput& in) {
   if (r.ok()) r = Form::Other;
 }
 
-// `x.0`, or `x.0.1`, which the lexer hands over as the literal `0.1`.
-bool is_tuple_index(std::string_view text) {
-  size_t dot = text.find('.');
-  std::string_view first = text.substr(0, dot);
-  std::string_view second = dot == std::string_view::npos ? "0" : text.substr(dot + 1);
-  auto digits = [](std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s) {
-      if (c < '0' || c > '9') return false;
-    }
-    return true;
-  };
-  return digits(first) && digits(second);
-}
-
 // `1e2`: rustc's parser takes a float literal without a dot after `.` too
 // (and leaves the error to name resolution).
 bool is_exponent_index(std::string_view text) {
@@ -150,14 +135,14 @@ bool has_integer_suffix(std::string_view text) {
   return text[digits] == 'u' || text[digits] == 'i' || text[digits] == '_';
 }
 
-// What follows a `.`: `await`, a field, a method (maybe with turbofish), or
-// a tuple index.
+// What follows a `.`: `await`, `use`, `yield`, a field, a method (maybe
+// with turbofish), or a tuple index.
 [[gnu::noinline]] Status parse_member(ParseInput& in) {
   const TokenTree* t = in.peek();
-  if (t && (t->is_ident("await") || is_plain_ident(t))) {
-    bool is_await = t->is_ident("await");
+  const bool keyword = t && (t->is_ident("await") || t->is_ident("use") || t->is_ident("yield"));
+  if (keyword || is_plain_ident(t)) {
     in.advance();
-    if (!is_await && in.peek_punct("::")) {
+    if (!keyword && in.peek_punct("::")) {
       in.skip(2);
       VM_CHECK(parse_generic_args(in));
       if (!in.peek_group(Delimiter::Parenthesis)) {
@@ -176,10 +161,12 @@ bool has_integer_suffix(std::string_view text) {
   return in.error("expected identifier or integer");
 }
 
-// `&`, `&&` (two references), `&mut`, `&raw const`, `&raw mut`.
+// `&`, `&&` (two references), `&mut`, `&raw const`, `&raw mut`, `&pin const`,
+// `&pin mut`.
 void skip_reference(ParseInput& in) {
   in.skip(in.peek_punct("&&") ? 2 : 1);
-  if (in.peek_ident("raw") && (in.peek_ident("const", 1) || in.peek_ident("mut", 1))) {
+  if ((in.peek_ident("raw") || in.peek_ident("pin")) &&
+      (in.peek_ident("const", 1) || in.peek_ident("mut", 1))) {
     in.skip(2);
   } else {
     in.eat_ident("mut");
@@ -245,10 +232,18 @@ bool peeks_postfix(const ParseInput& in) {
 }
 
 // The postfix chain after an operand of form `*r`: `?`, `.field`, `.m()`,
-// `.await`, calls and indexing.
+// `.await`, `.match { … }`, calls and indexing.
 [[gnu::noinline]] void parse_postfix(ParseInput& in, Context ctx, Result<Form>& r) {
   Form form = *r;
   for (;;) {
+    if (peek_dot(in) && in.peek_ident("match", 1)) {
+      // Block-like, as a `match` in front is: it may end a statement or an arm.
+      in.skip(2);
+      parse_match_arms(in, r);
+      if (!r.ok()) return;
+      form = Form::BlockLike;
+      continue;
+    }
     if (in.peek_punct("?")) {
       in.advance();
     } else if (peek_dot(in)) {
@@ -311,6 +306,21 @@ bool peeks_postfix(const ParseInput& in) {
 
 }  // namespace
 
+// `x.0`, or `x.0.1`, which the lexer hands over as the literal `0.1`.
+bool is_tuple_index(std::string_view text) {
+  size_t dot = text.find('.');
+  std::string_view first = text.substr(0, dot);
+  std::string_view second = dot == std::string_view::npos ? "0" : text.substr(dot + 1);
+  auto digits = [](std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s) {
+      if (c < '0' || c > '9') return false;
+    }
+    return true;
+  };
+  return digits(first) && digits(second);
+}
+
 bool ends_early(Form form, Boundary boundary) {
   switch (boundary) {
     case Boundary::None: return false;
@@ -367,7 +377,7 @@ void parse_expr_into(ParseInput& in, Prec min, Context ctx, Result<Form>& r) {
   if (!r.ok()) return;
   if (in.peek() && in.peek()->group()) {
     parse_group_atom(in, r);
-  } else if (peeks_control(in)) {
+  } else if (peeks_control(in, ctx)) {
     parse_control(in, ctx, r);
   } else {
     parse_atom(in, ctx, r);

@@ -88,12 +88,95 @@ namespace {
   }
 }
 
+// The keywords that may stand before a closure's parameters, in order:
+// [const] [static] [async] [gen] [move | use]. As in rustc, `gen` needs
+// `static` or `async` before it (`gen ||` is no closure), and `const` one of
+// `static`, `move`, `use` or the parameters after it.
+size_t closure_keywords(const ParseInput& in) {
+  size_t n = 0;
+  if (in.peek_ident("const") && (in.peek_punct("|", 1) || in.peek_ident("static", 1) ||
+                                 in.peek_ident("move", 1) || in.peek_ident("use", 1))) {
+    ++n;
+  }
+  const size_t before_coroutine = n;
+  if (in.peek_ident("static", n)) ++n;
+  if (in.peek_ident("async", n)) ++n;
+  if (n > before_coroutine && in.peek_ident("gen", n)) ++n;
+  if (in.peek_ident("move", n) || in.peek_ident("use", n)) ++n;
+  return n;
+}
+
+// The constructs of `builtin # name(…)`, the compiler's built-in syntax
+// behind macros of the standard library.
+enum class Builtin : uint8_t {
+  Unknown,
+  OffsetOf,     // offset_of(T, a.0,)
+  TypeAscribe,  // type_ascribe(e, T)
+  Binder,       // wrap_binder(e), unwrap_binder(e, T): the type optional
+};
+
+[[gnu::noinline]] Builtin builtin_at(const ParseInput& in) {
+  const TokenTree* t = in.peek();
+  const Ident* name = t ? t->ident() : nullptr;
+  if (!name) return Builtin::Unknown;
+  if (name->text == "offset_of") return Builtin::OffsetOf;
+  if (name->text == "type_ascribe") return Builtin::TypeAscribe;
+  if (name->text == "wrap_binder" || name->text == "unwrap_binder") return Builtin::Binder;
+  return Builtin::Unknown;
+}
+
+// rustc names the construct unknown at `builtin`, two tokens before `at_name`.
+[[gnu::noinline]] void unknown_builtin(const ParseInput& at_name, Result<Form>& r) {
+  const ParseInput at_builtin(at_name.position() - 2, at_name.end(), at_name.end_span());
+  set_error(r, at_builtin, "unknown `builtin #` construct");
+}
+
+// `T, a.b.0` with an optional trailing comma, to the end of `inside`.
+[[gnu::noinline]] void parse_offset_of_arguments(ParseInput& inside, Result<Form>& r) {
+  if (failed(recognise_type(inside), r) || failed(inside.expect_punct(","), r)) return;
+  do {
+    const TokenTree* t = inside.peek();
+    if (!t || !(t->ident() || (t->literal() && is_tuple_index(t->literal()->text)))) {
+      return set_error(r, inside, "expected identifier or integer");
+    }
+    inside.advance();
+  } while (inside.eat_punct("."));
+  inside.eat_punct(",");
+}
+
+// After the expression of `type_ascribe(e, T)` or `wrap_binder(e)`: the type,
+// and the end of the arguments.
+[[gnu::noinline]] void parse_builtin_type_argument(ParseInput& inside, bool required,
+                                                   Result<Form>& r) {
+  if (required || !inside.is_empty()) {
+    if (failed(inside.expect_punct(","), r) || failed(recognise_type(inside), r)) return;
+  }
+}
+
+// `builtin # offset_of(T, a.0)`, `type_ascribe(e, T)`, `wrap_binder(e)`,
+// `unwrap_binder(e, T)`. Every nesting through the expression argument passes
+// here, so the rest is out of line.
+[[gnu::noinline]] void parse_builtin(ParseInput& in, Result<Form>& r) {
+  in.skip(2);
+  const Builtin kind = builtin_at(in);
+  if (kind == Builtin::Unknown) return unknown_builtin(in, r);
+  in.advance();
+  if (!in.peek_group(Delimiter::Parenthesis)) return set_error(r, in, "expected `(`");
+  ParseInput inside = in.enter_group();
+  in.advance();
+  if (kind == Builtin::OffsetOf) {
+    parse_offset_of_arguments(inside, r);
+  } else {
+    parse_expr_into(inside, Prec::Lowest, Context{}, r);
+    if (r.ok()) parse_builtin_type_argument(inside, kind == Builtin::TypeAscribe, r);
+  }
+  if (r.ok() && !inside.is_empty()) set_error(r, inside, "unexpected token");
+  if (r.ok()) r = Form::Other;
+}
+
 bool peek_closure(const ParseInput& in) {
   if (in.peek_punct("|")) return true;
-  size_t n = 0;
-  if (in.peek_ident("static")) ++n;
-  if (in.peek_ident("async", n)) ++n;
-  if (in.peek_ident("move", n)) ++n;
+  const size_t n = closure_keywords(in);
   return n > 0 && in.peek_punct("|", n);
 }
 
@@ -123,8 +206,8 @@ bool starts_expression(const ParseInput& in, Context ctx) {
   if (const Group* g = t->group()) return g->delimiter != Delimiter::Brace || !ctx.no_struct;
   if (const Ident* id = t->ident()) {
     static constexpr std::string_view kStarters[] = {
-        "async", "break", "const", "continue", "false",  "for",  "if",     "let",
-        "loop",  "match", "move",  "return",   "static", "true", "unsafe", "while"};
+        "async", "break", "const", "continue", "do",     "false", "for",    "if",    "let",
+        "loop",  "match", "move",  "return",   "static", "true",  "unsafe", "while", "yield"};
     if (peek_path_start(in)) return true;
     return std::find(std::begin(kStarters), std::end(kStarters), id->text) != std::end(kStarters);
   }
@@ -171,6 +254,7 @@ void parse_atom(ParseInput& in, Context ctx, Result<Form>& r) {
       return;
     }
   }
+  if (in.peek_ident("builtin") && in.peek_punct("#", 1)) return parse_builtin(in, r);
   if (peek_path_start(in)) return parse_path_based(in, ctx, r);
   set_error(r, in, "expected an expression");
 }
@@ -180,9 +264,7 @@ void parse_atom(ParseInput& in, Context ctx, Result<Form>& r) {
 namespace {
 [[gnu::noinline]] Result<bool> parse_closure_head(ParseInput& in) {
   if (in.peek_ident("for")) VM_CHECK(parse_for_lifetimes(in));
-  in.eat_ident("static");
-  in.eat_ident("async");
-  in.eat_ident("move");
+  in.skip(closure_keywords(in));
   if (in.peek_punct("||")) {
     in.skip(2);
   } else {
@@ -209,7 +291,7 @@ namespace {
 }
 }  // namespace
 
-// [for<'a, …>] [static] [async] [move] |params| body
+// [for<'a, …>] [const] [static] [async] [gen] [move | use] |params| body
 //                                      |params| -> Type { … }
 void parse_closure(ParseInput& in, Context ctx, Result<Form>& r) {
   Result<bool> head = false;

@@ -1,6 +1,7 @@
 // Expressions that begin with a keyword or a label: `if`, `match`, the
-// loops, `unsafe`/`async`/`const` blocks, labelled blocks, `let` in
-// conditions, and `return`/`break`/`continue`.
+// loops, `unsafe`/`async`/`const`/`try`/`gen` blocks, labelled blocks, `let`
+// in conditions, and the jumps `return`/`break`/`continue`/`yield`/`do yeet`/
+// `become`.
 //
 //     'outer: while let Some(x) = it.next() { … }
 //     ^ label  ^ head: no struct literal, `let` allowed  ^ body
@@ -43,14 +44,18 @@ void parse_head(ParseInput& in, Context ctx, Result<Form>& r) {
   return recognise_pattern(arms);
 }
 
-// `#[…]* P (if guard)? =>` of one arm.
-[[gnu::noinline]] void parse_arm_head(ParseInput& arms, Result<Form>& r) {
-  if (failed(parse_arm_pattern(arms), r)) return;
+// `#[…]* P (if guard)? =>` of one arm; false when the arm has no body:
+// `P,` or `P }`, as a never pattern's arm may be (`Err(!),`). rustc's
+// parser takes any arm so; what is no never pattern it rejects later.
+[[gnu::noinline]] bool parse_arm_head(ParseInput& arms, Result<Form>& r) {
+  if (failed(parse_arm_pattern(arms), r)) return false;
   if (arms.eat_ident("if")) {
     parse_expr_into(arms, Prec::Lowest, kGuard, r);
-    if (!r.ok()) return;
+    if (!r.ok()) return false;
   }
-  if (!arms.eat_punct("=>")) set_error(r, arms, "expected `=>`");
+  if (arms.eat_punct("=>")) return true;
+  if (!arms.is_empty() && !arms.peek_punct_exact(",")) set_error(r, arms, "expected `=>`");
+  return false;
 }
 
 [[gnu::noinline]] void skip_inner_attributes(ParseInput& in) {
@@ -65,23 +70,7 @@ void parse_head(ParseInput& in, Context ctx, Result<Form>& r) {
 [[gnu::noinline]] void parse_match(ParseInput& in, Result<Form>& r) {
   in.advance();  // `match`
   parse_head(in, kHead, r);
-  if (!r.ok()) return;
-  if (!in.peek_group(Delimiter::Brace)) return set_error(r, in, "expected `{`");
-  ParseInput arms = in.enter_group();
-  in.advance();
-  skip_inner_attributes(arms);
-  while (!arms.is_empty()) {
-    parse_arm_head(arms, r);
-    if (!r.ok()) return;
-    parse_expr_into(arms, Prec::Lowest, kArmBody, r);
-    if (!r.ok()) return;
-    if (arms.peek_punct_exact(",")) {
-      arms.advance();
-    } else if (!ends_early(*r, Boundary::Arm) && !arms.is_empty()) {
-      return set_error(r, arms, "expected `,`");
-    }
-  }
-  r = Form::BlockLike;
+  if (r.ok()) parse_match_arms(in, r);
 }
 
 // while c { … }
@@ -129,20 +118,30 @@ bool eat_label(ParseInput& in) {
   return true;
 }
 
-// `return e`, `break 'a e`, `continue 'a`: an operand, when one follows,
-// takes the rest of the expression. Like rustc, the operand may be a struct
-// literal even in a condition (`if return S {} {}`), and only `break` leaves
-// a `{` there to the construct around it (`while break {}`).
+// `return e`, `yield e`, `do yeet e`, `break 'a e`, `continue 'a`, `become e`:
+// an operand, when one follows (`become` needs one), takes the rest of the
+// expression. Like rustc, the operand may be a struct literal even in a
+// condition (`if return S {} {}`), and only `break` leaves a `{` there to the
+// construct around it (`while break {}`).
 void parse_jump(ParseInput& in, Context ctx, Result<Form>& r) {
-  bool is_continue = in.peek_ident("continue");
-  bool is_break = in.peek_ident("break");
-  in.advance();
+  const bool is_continue = in.peek_ident("continue");
+  const bool is_break = in.peek_ident("break");
+  const bool is_become = in.peek_ident("become");
+  in.skip(in.peek_ident("do") ? 2 : 1);
   if (is_break || is_continue) eat_label(in);
   const Context operand{/*no_struct=*/false, /*allow_let=*/false, Boundary::None};
-  if (!is_continue && starts_expression(in, is_break ? ctx : operand)) {
+  if (is_become || (!is_continue && starts_expression(in, is_break ? ctx : operand))) {
     parse_expr_into(in, Prec::Lowest, operand, r);
   }
   if (r.ok()) r = Form::Other;
+}
+
+// `gen {`, `gen move {`, with `async` in front or not, at token `n`.
+bool peeks_gen_block(const ParseInput& in, size_t n) {
+  if (in.peek_ident("async", n)) ++n;
+  if (!in.peek_ident("gen", n)) return false;
+  return in.peek_group(Delimiter::Brace, n + 1) ||
+         (in.peek_ident("move", n + 1) && in.peek_group(Delimiter::Brace, n + 2));
 }
 
 [[gnu::noinline]] void parse_labelled(ParseInput& in, Result<Form>& r) {
@@ -159,18 +158,47 @@ void parse_jump(ParseInput& in, Context ctx, Result<Form>& r) {
 
 }  // namespace
 
-bool peeks_control(const ParseInput& in) {
+void parse_match_arms(ParseInput& in, Result<Form>& r) {
+  if (!in.peek_group(Delimiter::Brace)) return set_error(r, in, "expected `{`");
+  ParseInput arms = in.enter_group();
+  in.advance();
+  skip_inner_attributes(arms);
+  while (!arms.is_empty()) {
+    if (!parse_arm_head(arms, r)) {
+      if (!r.ok()) return;
+      arms.eat_punct(",");
+      continue;
+    }
+    parse_expr_into(arms, Prec::Lowest, kArmBody, r);
+    if (!r.ok()) return;
+    if (arms.peek_punct_exact(",")) {
+      arms.advance();
+    } else if (!ends_early(*r, Boundary::Arm) && !arms.is_empty()) {
+      return set_error(r, arms, "expected `,`");
+    }
+  }
+  r = Form::BlockLike;
+}
+
+bool peeks_control(const ParseInput& in, Context ctx) {
   const TokenTree* t = in.peek();
   const Ident* id = t ? t->ident() : nullptr;
   if (!id) return peek_lifetime(in);
   const std::string_view w = id->text;
   if (w == "for") return !in.peek_punct("<", 1);
-  if (w == "async") {
-    return in.peek_group(Delimiter::Brace, 1) ||
-           (in.peek_ident("move", 1) && in.peek_group(Delimiter::Brace, 2));
+  if (w == "async" || w == "gen") {
+    // In a condition or scrutinee `gen {` is an identifier and a body, as an
+    // edition-2021 crate means it (`match gen { … }`).
+    if (peeks_gen_block(in, 0)) return !(ctx.no_struct && w == "gen");
+    return w == "async" && (in.peek_group(Delimiter::Brace, 1) ||
+                            (in.peek_ident("move", 1) && in.peek_group(Delimiter::Brace, 2)));
   }
-  return w == "if" || w == "match" || w == "loop" || w == "while" || w == "unsafe" ||
-         w == "const" || w == "let" || w == "return" || w == "break" || w == "continue";
+  // `try` is an identifier where no block follows (edition 2015).
+  if (w == "try") return in.peek_group(Delimiter::Brace, 1);
+  if (w == "do") return in.peek_ident("yeet", 1);
+  if (w == "const") return in.peek_group(Delimiter::Brace, 1);  // else a closure
+  return w == "if" || w == "match" || w == "loop" || w == "while" || w == "unsafe" || w == "let" ||
+         w == "return" || w == "break" || w == "continue" || w == "yield" || w == "become";
 }
 
 void parse_control(ParseInput& in, Context ctx, Result<Form>& r) {
@@ -181,11 +209,16 @@ void parse_control(ParseInput& in, Context ctx, Result<Form>& r) {
   if (w == "while") return parse_while(in, r);
   if (w == "for") return parse_for(in, r);
   if (w == "let") return parse_let(in, ctx, r);
-  if (w == "loop" || w == "unsafe" || w == "const" || w == "async") {
-    const bool is_async = w == "async";
+  if (w == "loop" || w == "unsafe" || w == "const" || w == "try") {
     in.advance();
-    if (is_async) in.eat_ident("move");
-    return parse_block_as(in, is_async ? Form::AsyncBlock : Form::BlockLike, r);
+    return parse_block_as(in, Form::BlockLike, r);
+  }
+  if (w == "async" || w == "gen") {
+    // `async`/`gen` blocks end no statement: an operator goes on after them.
+    in.eat_ident("async");
+    in.eat_ident("gen");
+    in.eat_ident("move");
+    return parse_block_as(in, Form::AsyncBlock, r);
   }
   parse_jump(in, ctx, r);
 }

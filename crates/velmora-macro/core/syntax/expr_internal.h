@@ -87,7 +87,7 @@ bool starts_expression(const ParseInput& in, Context ctx);
 
 // Constructs with a keyword or label in front, each at its first token.
 void parse_control(ParseInput& in, Context ctx, Result<Form>& r);
-bool peeks_control(const ParseInput& in);
+bool peeks_control(const ParseInput& in, Context ctx);
 // A closure, from its first token (`|`, `||`, `move`, `async`, `static`, `for<…>`).
 void parse_closure(ParseInput& in, Context ctx, Result<Form>& r);
 
@@ -107,6 +107,12 @@ void parse_statements(ParseInput& inside, Form form, BlockContents* out, Result<
 [[gnu::noinline]] bool failed(Status&& s, Result<Form>& r);
 // The status of a parse whose form is not needed.
 Status unit_of(Result<Form>&& r);
+
+// The braces of a `match`, at the cursor: its arms.
+void parse_match_arms(ParseInput& in, Result<Form>& r);
+
+// `0` or `0.1` after a `.`: one or two tuple indices.
+bool is_tuple_index(std::string_view text);
 
 // A `:` that is not the start of `::`.
 bool peek_single_colon(const ParseInput& in);

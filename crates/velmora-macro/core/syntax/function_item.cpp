@@ -76,6 +76,7 @@ Result<FunctionSignature> parse_function_signature(ParseInput& in) {
     sig.async_index = static_cast<size_t>(in.position() - start);
     in.advance();
   }
+  in.eat_ident("gen");
   if (!in.eat_ident("unsafe")) in.eat_ident("safe");
   if (in.eat_ident("extern") && peek_abi(in)) in.advance();
   if (!in.peek_ident("fn")) return in.error("expected `fn`");

@@ -32,7 +32,7 @@ struct FunctionSignature {
   Span fn_span;  // the `fn` keyword
 };
 
-// Qualifiers (`const async unsafe safe extern "abi"`, in that order), `fn`,
+// Qualifiers (`const async gen unsafe safe extern "abi"`, in that order), `fn`,
 // name, generics, parameters, return type and where clause; the cursor is
 // left at the body (or the `;` of a declaration).
 Result<FunctionSignature> parse_function_signature(ParseInput& in);

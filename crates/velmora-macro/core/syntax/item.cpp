@@ -100,8 +100,10 @@ Status parse_enum_or_union(ParseInput& in) {
   return skip_brace_body(in);
 }
 
-// `trait T<X>: Bounds where … { … }` or the alias `trait T = Bounds;`.
+// `const unsafe auto trait T<X>: Bounds where … { … }` or the alias
+// `trait T = Bounds;`.
 Status parse_trait(ParseInput& in) {
+  in.eat_ident("const");
   in.eat_ident("unsafe");
   in.eat_ident("auto");
   if (!in.eat_ident("trait")) return in.error("expected `trait`");
@@ -135,9 +137,10 @@ bool peek_impl_generics(const ParseInput& in) {
                    in.peek_punct_exact("=", 2));
 }
 
-// `unsafe impl<T> const !Trait for Type where … { … }`, or an inherent
+// `const unsafe impl<T> const !Trait for Type where … { … }`, or an inherent
 // `impl<T> Type { … }`.
 Status parse_impl(ParseInput& in) {
+  in.eat_ident("const");
   in.eat_ident("unsafe");
   in.advance();  // `impl`
   if (peek_impl_generics(in)) VM_CHECK(parse_generic_params(in));
@@ -229,6 +232,31 @@ Status parse_fn(ParseInput& in) {
   return expr::parse_block_group(in);
 }
 
+// `macro m($x:expr) { … }` or `macro m { (…) => { … } }`.
+Status parse_macro_item(ParseInput& in) {
+  in.advance();
+  VM_CHECK(parse_name(in));
+  if (in.peek_group(Delimiter::Parenthesis)) in.advance();
+  return skip_brace_body(in);
+}
+
+// `reuse a::f;`, `reuse Tr::{f, g as h} { self.0 }`, `reuse <S as Tr>::*;`,
+// `reuse impl Tr for S { … }`: a delegation, taken to its `;` or its body (a
+// block). Braces after `::` are a list of names, not the body.
+Status parse_reuse(ParseInput& in) {
+  in.advance();
+  bool after_path_separator = false;
+  while (!in.is_empty()) {
+    if (in.eat_punct(";")) return success();
+    if (in.peek_group(Delimiter::Brace) && !after_path_separator) {
+      return expr::parse_block_group(in);
+    }
+    after_path_separator = in.peek_punct("::");
+    in.skip(after_path_separator ? 2 : 1);
+  }
+  return in.error("expected `;`");
+}
+
 // `macro_rules! name { … }`, or with `( … );` or `[ … ];`.
 bool peek_macro_rules(const ParseInput& in, size_t n) {
   return in.peek_ident("macro_rules", n) && in.peek_punct_exact("!", n + 1) && in.peek(n + 2) &&
@@ -295,14 +323,17 @@ enum class ItemKind {
   ExternCrate,
   ExternBlock,
   MacroRules,
+  Macro,
+  Reuse,
   MacroCall,
   None
 };
 
-// `const`/`async`/`unsafe`/`safe`/`extern "abi"` in front of `fn`.
+// `const`/`async`/`gen`/`unsafe`/`safe`/`extern "abi"` in front of `fn`.
 bool peek_fn_after_qualifiers(const ParseInput& in, size_t n) {
   if (in.peek_ident("const", n)) ++n;
   if (in.peek_ident("async", n)) ++n;
+  if (in.peek_ident("gen", n)) ++n;
   if (in.peek_ident("unsafe", n) || in.peek_ident("safe", n)) ++n;
   if (in.peek_ident("extern", n)) {
     ++n;
@@ -318,8 +349,8 @@ bool peek_default_qualifier(const ParseInput& in, size_t n) {
   return in.peek_ident("default", n) && next && next->ident();
 }
 
-ItemKind classify(const ParseInput& in, size_t n) {
-  if (peek_default_qualifier(in, n)) ++n;
+// What the tokens at `n`, after any `default` or `final`, begin.
+ItemKind classify_unqualified(const ParseInput& in, size_t n) {
   const TokenTree* t = in.peek(n);
   if (!t) return ItemKind::None;
   if (peek_fn_after_qualifiers(in, n)) return ItemKind::Fn;
@@ -328,7 +359,15 @@ ItemKind classify(const ParseInput& in, size_t n) {
   if (!id) return macro_path_length(in, n) ? ItemKind::MacroCall : ItemKind::None;
   const std::string& w = id->text;
   const TokenTree* next = in.peek(n + 1);
-  if (w == "use") return ItemKind::Use;
+  if (w == "use" && !in.peek_punct("|", n + 1)) return ItemKind::Use;  // else a closure
+  if (w == "macro" && is_plain_ident(next)) return ItemKind::Macro;
+  // `reuse` is a name unless a path or `impl` follows it (`reuse::x` is a path).
+  if (w == "reuse" && next &&
+      ((next->ident() && !next->is_ident("_") &&
+        (!is_reserved_word(next->ident()->text) || next->is_ident("impl"))) ||
+       next->is_punct('<'))) {
+    return ItemKind::Reuse;
+  }
   if (w == "struct") return ItemKind::Struct;
   if (w == "enum") return ItemKind::EnumOrUnion;
   if (w == "union" && is_plain_ident(next)) return ItemKind::EnumOrUnion;
@@ -340,8 +379,13 @@ ItemKind classify(const ParseInput& in, size_t n) {
   if (w == "static" && next && next->ident() && !next->is_ident("move")) {
     return ItemKind::ConstOrStatic;
   }
+  if (w == "const") {
+    const size_t after = in.peek_ident("unsafe", n + 1) ? n + 2 : n + 1;
+    if (in.peek_ident("trait", after) || in.peek_ident("auto", after)) return ItemKind::Trait;
+    if (in.peek_ident("impl", after)) return ItemKind::Impl;
+  }
   if (w == "const" && next && next->ident() && !next->is_ident("move") &&
-      !next->is_ident("static")) {
+      !next->is_ident("static") && !next->is_ident("use")) {
     return ItemKind::ConstOrStatic;
   }
   if (w == "extern") {
@@ -355,6 +399,23 @@ ItemKind classify(const ParseInput& in, size_t n) {
     if (in.peek_ident("extern", n + 1)) return ItemKind::ExternBlock;
   }
   return macro_path_length(in, n) ? ItemKind::MacroCall : ItemKind::None;
+}
+
+// `final fn`, `final const`, `final type`, `final impl` (rustc takes the
+// qualifier on these, and reports the others as no final items).
+bool peek_final_qualifier(const ParseInput& in, size_t n) {
+  const TokenTree* next = in.peek(n + 1);
+  return in.peek_ident("final", n) && next && next->ident();
+}
+
+ItemKind classify(const ParseInput& in, size_t n) {
+  if (peek_default_qualifier(in, n)) ++n;
+  if (!peek_final_qualifier(in, n)) return classify_unqualified(in, n);
+  const ItemKind kind = classify_unqualified(in, n + 1);
+  const bool may_be_final = kind == ItemKind::Fn || kind == ItemKind::Impl ||
+                            kind == ItemKind::TypeAlias ||
+                            (kind == ItemKind::ConstOrStatic && in.peek_ident("const", n + 1));
+  return may_be_final ? kind : ItemKind::None;
 }
 
 }  // namespace
@@ -433,6 +494,7 @@ Status parse_item(ParseInput& in) {
 
   const ItemKind kind = classify(in, 0);
   if (kind != ItemKind::None && peek_default_qualifier(in, 0)) in.advance();
+  if (kind != ItemKind::None && peek_final_qualifier(in, 0)) in.advance();
   switch (kind) {
     case ItemKind::Fn: return parse_fn(in);
     case ItemKind::Use: return parse_use(in);
@@ -448,6 +510,8 @@ Status parse_item(ParseInput& in) {
     case ItemKind::MacroRules:
       if (has_visibility) break;
       return parse_macro_rules(in);
+    case ItemKind::Macro: return parse_macro_item(in);
+    case ItemKind::Reuse: return parse_reuse(in);
     case ItemKind::MacroCall:
       if (has_visibility) break;
       return parse_macro_invocation(in);

@@ -5,6 +5,7 @@
 //
 // An identifier is a binding unless what follows makes it a path: `::`,
 // `(`, `{`, `!` (a macro) or a range operator (`A..=B` has path bounds).
+#include "syntax/expr_internal.h"
 #include "syntax/path.h"
 
 namespace velmora {
@@ -76,11 +77,19 @@ Status parse_range_rest(ParseInput& in) {
   return success();
 }
 
+// The guard after an element of a tuple, slice or tuple struct, or after a
+// struct field's pattern: `(x | y if c)` (guard patterns). The cursor is at `if`.
+[[gnu::noinline]] Status parse_pattern_guard(ParseInput& in) {
+  in.advance();
+  return expr::unit_of(expr::parse_expr(in, expr::Prec::Lowest, expr::Context{}));
+}
+
 // A comma-separated list of patterns, each with alternatives, to the end
 // of the group: the elements of a tuple, a slice or a tuple struct.
 Status parse_element_list(ParseInput& inside) {
   while (!inside.is_empty()) {
     VM_CHECK(recognise_pattern(inside, true));
+    if (inside.peek_ident("if")) VM_CHECK(parse_pattern_guard(inside));
     if (inside.is_empty()) break;
     VM_CHECK(inside.expect_punct(","));
   }
@@ -122,9 +131,12 @@ Status parse_binding_name(ParseInput& in) {
         inside.advance();
       inside.advance();
       VM_CHECK(recognise_pattern(inside, true));
+      if (inside.peek_ident("if")) VM_CHECK(parse_pattern_guard(inside));
     } else {
-      // Shorthand; the compiler's parser also takes a tuple field `S { 0 }`.
+      // Shorthand, with a binding mode (`S { box mut ref a }`); the
+      // compiler's parser also takes a tuple field `S { 0 }`.
       inside.eat_ident("box");
+      if (inside.peek_ident("mut") && inside.peek_ident("ref", 1)) inside.advance();
       inside.eat_ident("ref");
       inside.eat_ident("mut");
       if (peek_numeric_literal(inside))
@@ -163,10 +175,13 @@ SyntaxError ambiguous_range(const ParseInput& at_start) {
   return success();
 }
 
-// An identifier pattern: binding mode, name, and an `@` subpattern.
+// An identifier pattern: binding mode (`ref`, `mut`, `ref mut`, `mut ref`,
+// `mut ref mut`), name, and an `@` subpattern.
 [[gnu::noinline]] Status parse_binding(ParseInput& in) {
+  const bool mut_ref = in.peek_ident("mut") && in.peek_ident("ref", 1);
+  if (mut_ref) in.advance();
   const bool by_ref = in.eat_ident("ref");
-  const bool by_mut = in.eat_ident("mut");
+  const bool by_mut = in.eat_ident("mut") && !mut_ref;
   if ((by_ref || by_mut) && !is_plain_ident(in.peek())) {
     if (by_mut && !by_ref) return in.error("`mut` must be followed by a named binding");
     return parse_binding_name(in);
@@ -226,6 +241,19 @@ Status parse_pattern_rule(ParseInput& in, bool allow_range = true);
   return parse_range_bound(in);
 }
 
+// `builtin # deref(p)`, what `deref!(p)` stands for.
+[[gnu::noinline]] Status parse_builtin_pattern(ParseInput& in) {
+  const ParseInput at_start = in;
+  in.skip(2);
+  if (!in.eat_ident("deref")) return at_start.error("unknown `builtin #` construct");
+  if (!in.peek_group(Delimiter::Parenthesis)) return in.error("expected `(`");
+  ParseInput inside = in.enter_group();
+  in.advance();
+  VM_CHECK(recognise_pattern(inside, true));
+  if (!inside.is_empty()) return inside.error("unexpected token");
+  return success();
+}
+
 // A pattern that a `macro_rules!` matcher captured arrives wrapped.
 [[gnu::noinline]] Status parse_invisible_pattern(ParseInput& in) {
   ParseInput inside = in.enter_group();
@@ -256,8 +284,18 @@ Status parse_pattern_rule(ParseInput& in, bool allow_range) {
   }
   if (t->is_punct('&')) {
     in.advance();
-    in.eat_ident("mut");
+    if (in.peek_ident("pin") && (in.peek_ident("mut", 1) || in.peek_ident("const", 1))) {
+      in.advance();
+      in.advance();
+    } else {
+      in.eat_ident("mut");
+    }
     return parse_pattern_rule(in, false);
+  }
+  if (in.peek_punct_exact("!")) {
+    // The never pattern.
+    in.advance();
+    return success();
   }
   if (in.peek_punct("..")) return parse_leading_range(in, allow_range);
   if (t->is_ident("_") || t->is_ident("true") || t->is_ident("false")) {
@@ -272,6 +310,7 @@ Status parse_pattern_rule(ParseInput& in, bool allow_range) {
   if (t->is_ident("const") && in.peek_group(Delimiter::Brace, 1)) {
     return in.error("const blocks cannot be used as patterns");
   }
+  if (t->is_ident("builtin") && in.peek_punct("#", 1)) return parse_builtin_pattern(in);
   if (peek_binding(in)) return parse_binding(in);
   if (!peek_path_start(in)) return in.error("expected a pattern");
   VM_CHECK(parse_path_pattern(in, allow_range));

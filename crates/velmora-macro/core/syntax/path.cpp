@@ -16,13 +16,17 @@ namespace velmora {
 
 namespace {
 
+// The words no identifier may be in any edition. `async`, `await`, `dyn` and
+// `try` (from 2018) and `gen` (from 2024) are keywords only in newer
+// editions: the core is not told the edition, so they are identifiers where
+// the newer grammar gives them no meaning of their own (`let async = 1;`,
+// `try!(x)`), and a newer crate gets rustc's own error on the expansion.
 constexpr std::string_view kReservedWords[] = {
-    "as",       "async",  "await",    "break",  "const",   "continue", "dyn",    "else",
-    "enum",     "extern", "false",    "fn",     "for",     "if",       "impl",   "in",
-    "let",      "loop",   "match",    "mod",    "move",    "mut",      "pub",    "ref",
-    "return",   "static", "struct",   "trait",  "true",    "type",     "unsafe", "use",
-    "where",    "while",  "abstract", "become", "box",     "do",       "final",  "macro",
-    "override", "priv",   "try",      "typeof", "unsized", "virtual",  "yield",
+    "as",     "break",    "const", "continue", "else",     "enum",    "extern", "false", "fn",
+    "for",    "if",       "impl",  "in",       "let",      "loop",    "match",  "mod",   "move",
+    "mut",    "pub",      "ref",   "return",   "static",   "struct",  "trait",  "true",  "type",
+    "unsafe", "use",      "where", "while",    "abstract", "become",  "box",    "do",    "final",
+    "macro",  "override", "priv",  "typeof",   "unsized",  "virtual", "yield",
 };
 
 bool is_path_keyword(std::string_view text) {
@@ -61,6 +65,8 @@ bool peek_close_angle(const ParseInput& in) {
 Status parse_parenthesized_args(ParseInput& in) {
   ParseInput inside = in.enter_group();
   in.advance();
+  // Return type notation, `T::method(..)`, has no return type.
+  if (inside.remaining() == 2 && inside.peek_punct("..")) return success();
   while (!inside.is_empty()) {
     VM_CHECK(recognise_type(inside));
     if (inside.is_empty()) break;
@@ -121,6 +127,13 @@ Status parse_qualified_path(ParseInput& in, PathStyle style) {
   return parse_more_segments(in, style);
 }
 
+// Whether a generic argument that starts at `t` may be a binding `t = T` or
+// a constraint `t: Bound`. `dyn Trait` is a type like `impl Trait`, though
+// `dyn` alone may be a name. Out of line: the argument rule nests.
+[[gnu::noinline]] bool may_name_a_binding(const TokenTree* t) {
+  return is_plain_ident(t) && !t->is_ident("dyn");
+}
+
 // One generic argument. A binding `Item = T` or constraint `Item: Bound`
 // starts like a type (`Item<'a>`, `Item`), so that segment is parsed once
 // and, when no `=` or `:` follows, the type goes on from there.
@@ -129,7 +142,7 @@ Status parse_generic_arg(ParseInput& in) {
   if (!t) return in.error("expected a generic argument");
   if (peek_lifetime(in)) return parse_lifetime(in);
   if (peek_const_value(in)) return parse_const_value(in);
-  if (!is_plain_ident(t)) return recognise_type(in);
+  if (!may_name_a_binding(t)) return recognise_type(in);
 
   in.advance();
   VM_CHECK(parse_segment_args(in, PathStyle::Type));

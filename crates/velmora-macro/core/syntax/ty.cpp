@@ -16,11 +16,18 @@ namespace {
 
 bool peek_plus(const ParseInput& in) { return in.peek_punct_exact("+"); }
 
+// `[const]`: the modifier of a bound that holds where the item is const.
+bool peek_bracketed_const(const ParseInput& in) {
+  if (!in.peek_group(Delimiter::Bracket)) return false;
+  const ParseInput inside = in.enter_group();
+  return inside.remaining() == 1 && inside.peek_ident("const");
+}
+
 bool peek_bound_start(const ParseInput& in) {
   const TokenTree* t = in.peek();
   if (!t) return false;
   if (peek_lifetime(in) || in.peek_group(Delimiter::Parenthesis)) return true;
-  if (t->is_punct('?') || t->is_punct('~')) return true;
+  if (t->is_punct('?') || t->is_punct('~') || peek_bracketed_const(in)) return true;
   if (t->is_ident("for") || t->is_ident("const") || t->is_ident("async") || t->is_ident("use")) {
     return true;
   }
@@ -33,7 +40,40 @@ Status parse_use_bound(ParseInput& in) {
   return parse_generic_args(in);
 }
 
-// One bound: `'a`, `?Sized`, `for<'a> Fn(&'a u8)`, `~const Tr`, `async Fn()`,
+// `for<…>` of a bound: its parameters take bounds, through no other guarded rule.
+Status parse_bound_binder(ParseInput& in) {
+  DepthGuard guard(in);
+  if (!guard) return in.error("type is nested too deeply");
+  return parse_for_lifetimes(in);
+}
+
+// What stands before a bound's path: `for<'a>`, before the modifiers
+// (`for<'a> async Fn(&'a u8)`) or after them (`?for<'a> Tr`), and the
+// modifiers `~const`, `[const]` or `const`, `async`, `?`. Out of line: its
+// frame is gone when the path nests.
+[[gnu::noinline]] Status parse_bound_modifiers(ParseInput& in) {
+  if (in.peek_ident("for")) VM_CHECK(parse_bound_binder(in));
+  bool conditionally_const = true;
+  if (in.peek() && in.peek()->is_punct('~')) {
+    in.advance();
+    if (!in.eat_ident("const")) return in.error("expected `const`");
+  } else if (peek_bracketed_const(in)) {
+    in.advance();
+  } else {
+    conditionally_const = in.eat_ident("const");
+  }
+  in.eat_ident("async");
+  if (in.peek() && in.peek()->is_punct('?')) {
+    if (conditionally_const) {
+      return in.error("`[const]` trait not allowed with `?` trait polarity modifier");
+    }
+    in.advance();
+  }
+  if (in.peek_ident("for")) VM_CHECK(parse_bound_binder(in));
+  return success();
+}
+
+// One bound: `'a`, `?Sized`, `for<'a> Fn(&'a u8)`, `~const Tr`, `[const] Tr`, `async Fn()`,
 // `(Tr)`, `use<…>`.
 // Only the parenthesised form and `for<…>` (whose parameters take bounds)
 // nest through no other guarded rule.
@@ -49,19 +89,7 @@ Status parse_bound(ParseInput& in) {
     if (!inside.is_empty()) return inside.error("unexpected token");
     return success();
   }
-  if (in.peek() && in.peek()->is_punct('~')) {
-    in.advance();
-    if (!in.eat_ident("const")) return in.error("expected `const`");
-  } else {
-    in.eat_ident("const");
-  }
-  in.eat_ident("async");
-  if (in.peek() && in.peek()->is_punct('?')) in.advance();
-  if (in.peek_ident("for")) {
-    DepthGuard guard(in);
-    if (!guard) return in.error("type is nested too deeply");
-    VM_CHECK(parse_for_lifetimes(in));
-  }
+  VM_CHECK(parse_bound_modifiers(in));
   if (!peek_path_start(in) || in.peek()->is_punct('<')) return in.error("expected a trait bound");
   return parse_path(in, PathStyle::Type);
 }
@@ -192,6 +220,21 @@ Status parse_bare_fn(ParseInput& in) {
   return success();
 }
 
+// `unsafe<'a>` of an unsafe binder type `unsafe<'a> &'a T`.
+[[gnu::noinline]] Status parse_unsafe_binder(ParseInput& in) {
+  in.advance();
+  return parse_generic_params(in);
+}
+
+// `mut`, `pin mut`, `pin const` or nothing, after the `&` of a reference.
+[[gnu::noinline]] void skip_reference_mutability(ParseInput& in) {
+  if (in.peek_ident("pin") && (in.peek_ident("mut", 1) || in.peek_ident("const", 1))) {
+    in.skip(2);
+  } else {
+    in.eat_ident("mut");
+  }
+}
+
 // Every nested type passes through this rule, so its branches with more
 // to hold are out of line.
 Status parse_type_rule(ParseInput& in, bool allow_plus) {
@@ -217,7 +260,7 @@ Status parse_type_rule(ParseInput& in, bool allow_plus) {
   if (t->is_punct('&')) {
     in.advance();
     if (peek_lifetime(in)) VM_CHECK(parse_lifetime(in));
-    in.eat_ident("mut");
+    skip_reference_mutability(in);
     VM_CHECK(parse_type_rule(in, false));
     if (allow_plus && peek_plus(in)) return in.error("ambiguous `+` in a type");
     return success();
@@ -243,12 +286,20 @@ Status parse_type_rule(ParseInput& in, bool allow_plus) {
     in.advance();
     return reject_plus(in, allow_plus);
   }
+  if (t->is_ident("unsafe") && in.peek(1) && in.peek(1)->is_punct('<')) {
+    VM_CHECK(parse_unsafe_binder(in));
+    return parse_type_rule(in, allow_plus);
+  }
   if (t->is_ident("fn") || t->is_ident("unsafe") || t->is_ident("extern")) {
     VM_CHECK(parse_bare_fn(in));
     return reject_plus(in, allow_plus);
   }
   if (t->is_ident("for")) return parse_for_type(in, allow_plus);
-  if (t->is_ident("impl") || t->is_ident("dyn")) return parse_trait_object(in, allow_plus);
+  // `dyn<T>` is a path (a 2015 type named `dyn`); `dyn::a` reads the same
+  // tokens as a path and as a trait object.
+  if (t->is_ident("impl") || (t->is_ident("dyn") && !(in.peek(1) && in.peek(1)->is_punct('<')))) {
+    return parse_trait_object(in, allow_plus);
+  }
   if (peek_path_start(in)) {
     VM_CHECK(parse_path(in, PathStyle::Type));
     return recognise_type_after_path(in, allow_plus);

@@ -9,7 +9,7 @@ mod cxx;
 const MACRO_CRATE: &str = "../../crates/velmora-macro";
 
 fn main() {
-    let mut units = cxx::units::core_units(MACRO_CRATE);
+    let mut units = cxx::units::core_units(MACRO_CRATE, cxx::schedule::jobs());
     for source in cxx::units::cpp_files(".", false) {
         let object = format!("tool-{}", source.trim_end_matches(".cpp"));
         units.push(cxx::units::Unit {

@@ -334,21 +334,29 @@ fn paths_in_normal_form() {
 }
 
 #[test]
-fn every_core_source_is_in_one_unit_file() {
+fn every_core_source_is_in_one_unit_file_of_each_layout() {
     let _guard = lock();
-    // The committed unit files against the sources (the build fails
-    // otherwise; this names the problem in a test run too).
+    // The committed unit files against the sources, for few compilers and
+    // for many (the build fails otherwise; this names the problem in a test
+    // run too, whatever the machine's core count).
+    let narrow: &[&str] = &["units/parse.cpp", "units/expand.cpp", "units/text.cpp"];
+    let wide: &[&str] = &[
+        "units/wide_1.cpp",
+        "units/wide_2.cpp",
+        "units/wide_3.cpp",
+        "units/wide_4.cpp",
+        "units/text.cpp",
+    ];
     let dir = Path::new(env!("CARGO_MANIFEST_DIR")).join("../velmora-macro");
     let previous = std::env::current_dir().unwrap();
     std::env::set_current_dir(dir).unwrap();
-    let units = cxx::units::core_units(".");
+    for (jobs, want) in [(1, narrow), (2, narrow), (3, narrow), (4, wide), (15, wide)] {
+        let units = cxx::units::core_units(".", jobs);
+        let names: Vec<&str> = units.iter().map(|u| u.source.as_str()).collect();
+        assert_eq!(names, want, "{jobs} jobs");
+        assert_eq!(units.iter().filter(|u| u.cold).count(), 1, "{jobs} jobs");
+    }
     std::env::set_current_dir(previous).unwrap();
-    let names: Vec<&str> = units.iter().map(|u| u.source.as_str()).collect();
-    assert_eq!(
-        names,
-        ["units/parse.cpp", "units/expand.cpp", "units/text.cpp"]
-    );
-    assert_eq!(units.iter().filter(|u| u.cold).count(), 1);
 }
 
 /// Tokens the jobserver holds after each step: acquire while there are

@@ -5,7 +5,7 @@
 mod cxx;
 
 fn main() {
-    let core_units = cxx::units::core_units(".");
+    let core_units = cxx::units::core_units(".", cxx::schedule::jobs());
     cxx::build(&cxx::Library {
         name: "velmora_core",
         include_dirs: &["core"],

@@ -1,5 +1,5 @@
-// A unit of the cargo build: see build/cxx/units.rs. Every source under
-// core/ is in exactly one unit file.
+// A unit of the cargo build with up to three compilers: see
+// build/cxx/units.rs.
 #include "../core/error/syntax_error.cpp"
 #include "../core/expand/join/join.cpp"
 #include "../core/expand/select/keyword.cpp"

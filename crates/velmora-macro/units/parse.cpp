@@ -1,5 +1,5 @@
-// A unit of the cargo build: see build/cxx/units.rs. Every source under
-// core/ is in exactly one unit file.
+// A unit of the cargo build with up to three compilers: see
+// build/cxx/units.rs.
 #include "../core/abi/capi.cpp"
 #include "../core/abi/codec.cpp"
 #include "../core/syntax/block.cpp"

@@ -1,4 +1,3 @@
-// A unit of the cargo build: see build/cxx/units.rs. Every source under
-// core/ is in exactly one unit file.
+// A unit of every cargo build: see build/cxx/units.rs.
 #include "../core/text/lexer.cpp"
 #include "../core/text/printer.cpp"

@@ -68,10 +68,7 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Object
         Ok(flags) => Jobserver::from_makeflags(&flags),
         Err(_) => None,
     };
-    let jobs = match std::env::var("NUM_JOBS") {
-        Ok(n) => n.parse::<usize>().unwrap_or(1).max(1),
-        Err(_) => 1,
-    };
+    let jobs = jobs();
     let mut running: Vec<Running> = Vec::new();
     let mut failures = String::new();
     let mut next = 0;
@@ -168,5 +165,14 @@ fn finish(done: &Running, success: bool, objects: &mut Objects, failures: &mut S
     }
     for line in log.lines() {
         objects.warnings.push(line.to_owned());
+    }
+}
+
+/// How many compilers cargo lets the build run at once (`NUM_JOBS`, its
+/// `-j`); the jobserver may hand out fewer tokens while other crates build.
+pub fn jobs() -> usize {
+    match std::env::var("NUM_JOBS") {
+        Ok(n) => n.parse::<usize>().unwrap_or(1).max(1),
+        Err(_) => 1,
     }
 }

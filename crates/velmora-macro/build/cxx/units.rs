@@ -19,25 +19,42 @@ pub struct Unit {
     pub cold: bool,
 }
 
-/// The core's unit files, longest to compile first; whether each is cold:
-/// the input side (the ABI and the syntax rules), the output side (tokens,
-/// errors, templates and the expanders), the lexer and printer. Measured
-/// (`bench/unit-layout`): two hot units take about a sixth less CPU than
-/// three, and as little wall time on 2 cores, where the lexer's unit runs
-/// beside the shorter one.
-const CORE_UNITS: [(&str, bool); 3] = [("parse", false), ("expand", false), ("text", true)];
+/// The core's unit files for a build that runs up to `jobs` compilers at
+/// once, longest to compile first, and whether each is cold. Up to three
+/// compilers: the input side (the ABI and the syntax rules), the output side
+/// (tokens, errors, templates and the expanders), and the lexer and printer;
+/// with four or more, the hot sources spread over four units balanced by
+/// size beside the same lexer and printer unit. Measured (cold builds as a
+/// dependency, against the syn crate, at `-O2`): on 15 cores the four take
+/// about a quarter less wall time for a few percent more CPU; on 2 cores
+/// the three take the least of both.
+pub fn core_units(crate_dir: &str, jobs: usize) -> Vec<Unit> {
+    if jobs >= 4 {
+        units_of(crate_dir, &WIDE_UNITS)
+    } else {
+        units_of(crate_dir, &NARROW_UNITS)
+    }
+}
 
-/// The core's units, for the velmora-macro package folder `crate_dir`
-/// (`.` or a relative path from another package). Fails the build unless
-/// every source under `core/` is in exactly one unit file.
-pub fn core_units(crate_dir: &str) -> Vec<Unit> {
+pub const NARROW_UNITS: [(&str, bool); 3] = [("parse", false), ("expand", false), ("text", true)];
+pub const WIDE_UNITS: [(&str, bool); 5] = [
+    ("wide_1", false),
+    ("wide_2", false),
+    ("wide_3", false),
+    ("wide_4", false),
+    ("text", true),
+];
+/// The units named in `layout`, for the velmora-macro package folder
+/// `crate_dir` (`.` or a relative path from another package). Fails the
+/// build unless every source under `core/` is in exactly one of them.
+pub fn units_of(crate_dir: &str, layout: &[(&str, bool)]) -> Vec<Unit> {
     let core = normal(&format!("{crate_dir}/core"));
     if !std::path::Path::new(core.as_str()).is_dir() {
         super::fail(&format!("the C++ core is missing: no folder {core}"));
     }
     let mut units = Vec::new();
     let mut included = Vec::new();
-    for (name, cold) in CORE_UNITS {
+    for &(name, cold) in layout {
         let source = normal(&format!("{crate_dir}/units/{name}.cpp"));
         includes(&source, &mut included);
         units.push(Unit {

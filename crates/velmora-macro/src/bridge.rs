@@ -280,6 +280,58 @@ fn record_words(records: &[u8]) -> std::borrow::Cow<'_, [u32]> {
     }
 }
 
+/// The spans that output records name: an input tree's own, or the call
+/// site's located at it. Making the latter is a call to the compiler, and a
+/// template places whole runs of tokens at one tree, so each is made once
+/// per tree and part.
+struct Spans<'a> {
+    trees: &'a [TokenTree],
+    call_site: Span,
+    placed: Vec<Option<Span>>,
+}
+
+impl<'a> Spans<'a> {
+    fn new(trees: &'a [TokenTree]) -> Spans<'a> {
+        Spans {
+            trees,
+            call_site: Span::call_site(),
+            placed: vec![None; 3 * trees.len()],
+        }
+    }
+
+    /// The span of a record: `tree` 0 is the call site.
+    fn get(&mut self, tree: u32, part: u8, resolution: u8) -> Span {
+        if tree == 0 {
+            return self.call_site;
+        }
+        let own = self.of(tree, part);
+        match resolution {
+            SPAN_TREE => own,
+            SPAN_CALL_SITE_AT => {
+                // `of` checked `tree` and `part`, so the slot is theirs alone.
+                let slot = 3 * (tree as usize - 1) + part as usize;
+                let call_site = self.call_site;
+                *self.placed[slot].get_or_insert_with(|| call_site.located_at(own))
+            }
+            _ => internal_error(&format!("unknown span resolution {resolution}")),
+        }
+    }
+
+    /// Part `part` (whole, open or close delimiter) of input tree `tree`'s span.
+    fn of(&self, tree: u32, part: u8) -> Span {
+        let Some(t) = self.trees.get(tree as usize - 1) else {
+            internal_error(&format!("span of the unknown input tree {tree}"));
+        };
+        match (part, t) {
+            (0, t) => t.span(),
+            (1, TokenTree::Group(g)) => g.span_open(),
+            (2, TokenTree::Group(g)) => g.span_close(),
+            (1 | 2, t) => t.span(),
+            _ => internal_error(&format!("unknown span part {part}")),
+        }
+    }
+}
+
 /// Rebuilds the core's output buffer as a stream, at the spans it names.
 fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
     if out.len() < HEADER_LEN + 4
@@ -304,22 +356,7 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
     let text = std::str::from_utf8(&out[text_start..])
         .unwrap_or_else(|_| internal_error("the core's output text is not UTF-8"));
 
-    let call_site = Span::call_site();
-    let span_of = |tree: u32, part: u8| -> Span {
-        if tree == 0 {
-            return call_site;
-        }
-        let Some(t) = trees.get(tree as usize - 1) else {
-            internal_error(&format!("span of the unknown input tree {tree}"));
-        };
-        match (part, t) {
-            (0, t) => t.span(),
-            (1, TokenTree::Group(g)) => g.span_open(),
-            (2, TokenTree::Group(g)) => g.span_close(),
-            (1 | 2, t) => t.span(),
-            _ => internal_error(&format!("unknown span part {part}")),
-        }
-    };
+    let mut spans = Spans::new(trees);
     // Two u32 (each below 2^32) add without overflow in usize on the hosts
     // that run the compiler.
     let text_at = |a: u32, b: u32| -> &str {
@@ -349,12 +386,7 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
         );
         let (tree, a, b) = (words[at + 1], words[at + 2], words[at + 3]);
         at += RECORD_LEN / 4;
-        let span = match (tree, resolution) {
-            (0, _) => call_site,
-            (_, SPAN_TREE) => span_of(tree, part),
-            (_, SPAN_CALL_SITE_AT) => call_site.located_at(span_of(tree, part)),
-            _ => internal_error(&format!("unknown span resolution {resolution}")),
-        };
+        let span = spans.get(tree, part, resolution);
         match kind {
             KIND_IDENT => {
                 let name = text_at(a, b);

@@ -133,9 +133,9 @@ def part_of(ob, fn):
             return "shim other"
         if fn.startswith("proc_macro") or fn.startswith("<proc_macro") or "proc_macro::bridge" in fn:
             return "proc_macro client"
-        if fn.startswith(("core::", "<core::", "alloc::", "<alloc::", "std::", "<std::", "<&", "<T")):
-            return "Rust std in shim"
-        return "C++ core"
+        if "(" in fn or fn.startswith("velmora_"):
+            return "C++ core"  # demangled C++ names carry their parameters
+        return "Rust std in shim"
     if "proc_macro_server" in fn or "proc_macro::bridge" in fn:
         return "rustc proc_macro server"
     if obj == "rustc":

@@ -154,10 +154,11 @@ impl Input {
     }
 
     fn record(&mut self, kind: u8, flag: u8, a: u32, b: u32) {
+        // One copy per record: in the dev profile every call is a real one.
+        let [a0, a1, a2, a3] = a.to_le_bytes();
+        let [b0, b1, b2, b3] = b.to_le_bytes();
         self.bytes
-            .extend_from_slice(&[kind, flag, 0, 0, 0, 0, 0, 0]);
-        self.bytes.extend_from_slice(&a.to_le_bytes());
-        self.bytes.extend_from_slice(&b.to_le_bytes());
+            .extend_from_slice(&[kind, flag, 0, 0, 0, 0, 0, 0, a0, a1, a2, a3, b0, b1, b2, b3]);
     }
 
     /// Appends the record of a tree whose text `write` puts in the arena;
@@ -304,17 +305,26 @@ impl<'a> Spans<'a> {
         if tree == 0 {
             return self.call_site;
         }
-        let own = self.of(tree, part);
         match resolution {
-            SPAN_TREE => own,
-            SPAN_CALL_SITE_AT => {
-                // `of` checked `tree` and `part`, so the slot is theirs alone.
-                let slot = 3 * (tree as usize - 1) + part as usize;
-                let call_site = self.call_site;
-                *self.placed[slot].get_or_insert_with(|| call_site.located_at(own))
-            }
+            SPAN_TREE => self.of(tree, part),
+            SPAN_CALL_SITE_AT => self.placed(tree, part),
             _ => internal_error(&format!("unknown span resolution {resolution}")),
         }
+    }
+
+    /// The call site's span located at part `part` of input tree `tree`.
+    fn placed(&mut self, tree: u32, part: u8) -> Span {
+        // A slot per tree and part (0 to 2), and none for a tree past the last.
+        let slot = 3 * (tree as usize - 1) + usize::from(part);
+        if part <= 2 {
+            if let Some(Some(span)) = self.placed.get(slot) {
+                return *span;
+            }
+        }
+        // Not yet made: `of` rejects a bad tree or part, so the slot exists.
+        let span = self.call_site.located_at(self.of(tree, part));
+        self.placed[slot] = Some(span);
+        span
     }
 
     /// Part `part` (whole, open or close delimiter) of input tree `tree`'s span.

@@ -9,9 +9,11 @@ Printed per invocation: the whole expansion above the plain crate, and the
 macro's own instructions by part (the shim's input flattening and output
 rebuilding, the proc_macro client code, the C++ core, allocation).
 
-    bench/callgrind [--count 1000] [--macros join,select] [--jobs 4]
+    python3 bench/tools/callgrind.py [--count 1000] [--macros join,select] [--jobs 4] [--parts]
 
 The crates use the working tree's velmora crates and go to bench/target/cg.
+A third crate per function-like macro calls the procedural macro without
+its `macro_rules!` wrapper, which shows what the wrapper costs.
 """
 
 import argparse
@@ -40,14 +42,27 @@ exec "$@"
 """ % TOGGLE
 
 
+# `direct` calls the procedural macro without the `macro_rules!` wrapper,
+# binding `__velmora_crate` as the wrapper does; the attribute has none.
+FORMS = {m: ("velmora", "direct", "plain") for m in workloads.MACROS}
+FORMS["test"] = ("velmora", "plain")
+
+
+def invocation(name, form, i, k):
+    if form != "direct":
+        return workloads.invocation(name, form, i, k)
+    floor = workloads.invocation(name, "floor", i, k)
+    return floor.replace(f"::bench_floor::{name}_{k}!", f"::velmora::__private::{name}_internal!")
+
+
 def generate(out, repo, count, macros):
     """The workload crates, macro and plain form; returns their names."""
     deps = [("velmora", repo / "crates/velmora"), ("velmora-test", repo / "crates/velmora-test")]
     names = {}
     for name in macros:
-        for form in ("velmora", "plain"):
+        for form in FORMS[name]:
             pkg = f"w-{name.replace('_', '-')}-{count}-{form}"
-            body = "".join(workloads.invocation(name, form, i, i % workloads.VARIANTS) for i in range(count))
+            body = "".join(invocation(name, form, i, i % workloads.VARIANTS) for i in range(count))
             workloads.write(out / pkg / "Cargo.toml", workloads.manifest(pkg, deps))
             workloads.write(out / pkg / "src/lib.rs", "#![allow(unused, clippy::all)]\n" + workloads.PRELUDE[name] + body)
             names[(name, form)] = pkg
@@ -164,7 +179,7 @@ def main():
     repo = pathlib.Path(__file__).resolve().parents[2]
     macros = args.macros.split(",")
     names = generate(args.work, repo, args.count, macros)
-    runs = [(m, form, profile) for m in macros for form in ("velmora", "plain") for profile in ("dev", "o3")]
+    runs = [(m, form, profile) for m in macros for form in FORMS[m] for profile in ("dev", "o3")]
     # Builds the dependencies of every crate, once per profile, outside callgrind.
     for profile in ("dev", "o3"):
         expand(args.work, names[(macros[0], "velmora")], profile)
@@ -176,8 +191,8 @@ def main():
 
     n = args.count
     print(f"Instructions per invocation (K) in expand_crate above the plain crate, N = {n}")
-    print("| macro | profile | total | " + " | ".join(PARTS) + " |")
-    print("|---|---|---|" + "---|" * len(PARTS))
+    print("| macro | profile | total | without the wrapper | " + " | ".join(PARTS) + " |")
+    print("|---|---|---|---|" + "---|" * len(PARTS))
     for m in macros:
         for profile in ("dev", "o3"):
             v, p = outs[(m, "velmora", profile)], outs[(m, "plain", profile)]
@@ -190,7 +205,9 @@ def main():
             for key, ir in base.items():
                 by_part[part_of(*key)] -= ir
             cells = " | ".join(f"{by_part[part] / n / 1000:.1f}" for part in PARTS)
-            print(f"| {m} | {profile} | {above:.1f} | {cells} |")
+            d = outs.get((m, "direct", profile))
+            direct = f"{(total(d) - total(p)) / n / 1000:.1f}" if d else "-"
+            print(f"| {m} | {profile} | {above:.1f} | {direct} | {cells} |")
             if args.parts:
                 top = sorted(((ir, k) for k, ir in excl.items() if os.path.basename(k[0]).startswith("libvelmora_macro")), reverse=True)
                 for ir, (_, fn) in top[:25]:

@@ -148,8 +148,10 @@ def part_of(ob, fn):
             return "shim other"
         if fn.startswith("proc_macro") or fn.startswith("<proc_macro") or "proc_macro::bridge" in fn:
             return "proc_macro client"
-        if "(" in fn or fn.startswith("velmora_"):
-            return "C++ core"  # demangled C++ names carry their parameters
+        # Demangled C++ names carry their parameters; Rust's have none but
+        # may start with a type such as `<*const ()>`.
+        if ("(" in fn and not fn.startswith("<")) or fn.startswith("velmora_"):
+            return "C++ core"
         return "Rust std in shim"
     if "proc_macro_server" in fn or "proc_macro::bridge" in fn:
         return "rustc proc_macro server"

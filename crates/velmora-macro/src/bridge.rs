@@ -300,11 +300,9 @@ impl<'a> Spans<'a> {
         }
     }
 
-    /// The span of a record: `tree` 0 is the call site.
+    /// The span of a record that names input tree `tree` (not 0, the call
+    /// site, which the caller has at hand).
     fn get(&mut self, tree: u32, part: u8, resolution: u8) -> Span {
-        if tree == 0 {
-            return self.call_site;
-        }
         match resolution {
             SPAN_TREE => self.of(tree, part),
             SPAN_CALL_SITE_AT => self.placed(tree, part),
@@ -367,6 +365,7 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
         .unwrap_or_else(|_| internal_error("the core's output text is not UTF-8"));
 
     let mut spans = Spans::new(trees);
+    let call_site = Span::call_site();
     // Two u32 (each below 2^32) add without overflow in usize on the hosts
     // that run the compiler.
     let text_at = |a: u32, b: u32| -> &str {
@@ -396,7 +395,12 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
         );
         let (tree, a, b) = (words[at + 1], words[at + 2], words[at + 3]);
         at += RECORD_LEN / 4;
-        let span = spans.get(tree, part, resolution);
+        // Most template tokens are at the call site: no call for them.
+        let span = if tree == 0 {
+            call_site
+        } else {
+            spans.get(tree, part, resolution)
+        };
         match kind {
             KIND_IDENT => {
                 let name = text_at(a, b);

@@ -340,6 +340,24 @@ impl<'a> Spans<'a> {
     }
 }
 
+/// The literal the core wrote as `source`. Lexing text is a call to the
+/// compiler, so the plain decimal integers that templates write most (`0`,
+/// `1`) are made here: an unsuffixed integer made from its value is the same
+/// token as its text lexed.
+fn literal(source: &str) -> Literal {
+    // Up to 19 digits, so that the value fits a u64; no leading zero, so
+    // that the value's text is `source` again.
+    let plain = (1..=19).contains(&source.len())
+        && source.bytes().all(|c| c.is_ascii_digit())
+        && (source == "0" || !source.starts_with('0'));
+    if let (true, Ok(n)) = (plain, source.parse::<u64>()) {
+        return Literal::u64_unsuffixed(n);
+    }
+    source.parse().unwrap_or_else(|_| {
+        internal_error(&format!("the core wrote the invalid literal `{source}`"))
+    })
+}
+
 /// Rebuilds the core's output buffer as a stream, at the spans it names.
 fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
     if out.len() < HEADER_LEN + 4
@@ -426,10 +444,7 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
                 pending.push(TokenTree::Punct(punct));
             }
             KIND_LITERAL => {
-                let source = text_at(a, b);
-                let mut lit: Literal = source.parse().unwrap_or_else(|_| {
-                    internal_error(&format!("the core wrote the invalid literal `{source}`"))
-                });
+                let mut lit = literal(text_at(a, b));
                 lit.set_span(span);
                 pending.push(TokenTree::Literal(lit));
             }

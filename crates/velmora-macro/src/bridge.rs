@@ -154,10 +154,11 @@ impl Input {
     }
 
     fn record(&mut self, kind: u8, flag: u8, a: u32, b: u32) {
+        // One copy per record: in the dev profile every call is a real one.
+        let [a0, a1, a2, a3] = a.to_le_bytes();
+        let [b0, b1, b2, b3] = b.to_le_bytes();
         self.bytes
-            .extend_from_slice(&[kind, flag, 0, 0, 0, 0, 0, 0]);
-        self.bytes.extend_from_slice(&a.to_le_bytes());
-        self.bytes.extend_from_slice(&b.to_le_bytes());
+            .extend_from_slice(&[kind, flag, 0, 0, 0, 0, 0, 0, a0, a1, a2, a3, b0, b1, b2, b3]);
     }
 
     /// Appends the record of a tree whose text `write` puts in the arena;
@@ -280,6 +281,83 @@ fn record_words(records: &[u8]) -> std::borrow::Cow<'_, [u32]> {
     }
 }
 
+/// The spans that output records name: an input tree's own, or the call
+/// site's located at it. Making the latter is a call to the compiler, and a
+/// template places whole runs of tokens at one tree, so each is made once
+/// per tree and part.
+struct Spans<'a> {
+    trees: &'a [TokenTree],
+    call_site: Span,
+    placed: Vec<Option<Span>>,
+}
+
+impl<'a> Spans<'a> {
+    fn new(trees: &'a [TokenTree]) -> Spans<'a> {
+        Spans {
+            trees,
+            call_site: Span::call_site(),
+            placed: vec![None; 3 * trees.len()],
+        }
+    }
+
+    /// The span of a record that names input tree `tree` (not 0, the call
+    /// site, which the caller has at hand).
+    fn get(&mut self, tree: u32, part: u8, resolution: u8) -> Span {
+        match resolution {
+            SPAN_TREE => self.of(tree, part),
+            SPAN_CALL_SITE_AT => self.placed(tree, part),
+            _ => internal_error(&format!("unknown span resolution {resolution}")),
+        }
+    }
+
+    /// The call site's span located at part `part` of input tree `tree`.
+    fn placed(&mut self, tree: u32, part: u8) -> Span {
+        // A slot per tree and part (0 to 2), and none for a tree past the last.
+        let slot = 3 * (tree as usize - 1) + usize::from(part);
+        if part <= 2 {
+            if let Some(Some(span)) = self.placed.get(slot) {
+                return *span;
+            }
+        }
+        // Not yet made: `of` rejects a bad tree or part, so the slot exists.
+        let span = self.call_site.located_at(self.of(tree, part));
+        self.placed[slot] = Some(span);
+        span
+    }
+
+    /// Part `part` (whole, open or close delimiter) of input tree `tree`'s span.
+    fn of(&self, tree: u32, part: u8) -> Span {
+        let Some(t) = self.trees.get(tree as usize - 1) else {
+            internal_error(&format!("span of the unknown input tree {tree}"));
+        };
+        match (part, t) {
+            (0, t) => t.span(),
+            (1, TokenTree::Group(g)) => g.span_open(),
+            (2, TokenTree::Group(g)) => g.span_close(),
+            (1 | 2, t) => t.span(),
+            _ => internal_error(&format!("unknown span part {part}")),
+        }
+    }
+}
+
+/// The literal the core wrote as `source`. Lexing text is a call to the
+/// compiler, so the plain decimal integers that templates write most (`0`,
+/// `1`) are made here: an unsuffixed integer made from its value is the same
+/// token as its text lexed.
+fn literal(source: &str) -> Literal {
+    // Up to 19 digits, so that the value fits a u64; no leading zero, so
+    // that the value's text is `source` again.
+    let plain = (1..=19).contains(&source.len())
+        && source.bytes().all(|c| c.is_ascii_digit())
+        && (source == "0" || !source.starts_with('0'));
+    if let (true, Ok(n)) = (plain, source.parse::<u64>()) {
+        return Literal::u64_unsuffixed(n);
+    }
+    source.parse().unwrap_or_else(|_| {
+        internal_error(&format!("the core wrote the invalid literal `{source}`"))
+    })
+}
+
 /// Rebuilds the core's output buffer as a stream, at the spans it names.
 fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
     if out.len() < HEADER_LEN + 4
@@ -304,22 +382,8 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
     let text = std::str::from_utf8(&out[text_start..])
         .unwrap_or_else(|_| internal_error("the core's output text is not UTF-8"));
 
+    let mut spans = Spans::new(trees);
     let call_site = Span::call_site();
-    let span_of = |tree: u32, part: u8| -> Span {
-        if tree == 0 {
-            return call_site;
-        }
-        let Some(t) = trees.get(tree as usize - 1) else {
-            internal_error(&format!("span of the unknown input tree {tree}"));
-        };
-        match (part, t) {
-            (0, t) => t.span(),
-            (1, TokenTree::Group(g)) => g.span_open(),
-            (2, TokenTree::Group(g)) => g.span_close(),
-            (1 | 2, t) => t.span(),
-            _ => internal_error(&format!("unknown span part {part}")),
-        }
-    };
     // Two u32 (each below 2^32) add without overflow in usize on the hosts
     // that run the compiler.
     let text_at = |a: u32, b: u32| -> &str {
@@ -349,11 +413,11 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
         );
         let (tree, a, b) = (words[at + 1], words[at + 2], words[at + 3]);
         at += RECORD_LEN / 4;
-        let span = match (tree, resolution) {
-            (0, _) => call_site,
-            (_, SPAN_TREE) => span_of(tree, part),
-            (_, SPAN_CALL_SITE_AT) => call_site.located_at(span_of(tree, part)),
-            _ => internal_error(&format!("unknown span resolution {resolution}")),
+        // Most template tokens are at the call site: no call for them.
+        let span = if tree == 0 {
+            call_site
+        } else {
+            spans.get(tree, part, resolution)
         };
         match kind {
             KIND_IDENT => {
@@ -380,10 +444,7 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
                 pending.push(TokenTree::Punct(punct));
             }
             KIND_LITERAL => {
-                let source = text_at(a, b);
-                let mut lit: Literal = source.parse().unwrap_or_else(|_| {
-                    internal_error(&format!("the core wrote the invalid literal `{source}`"))
-                });
+                let mut lit = literal(text_at(a, b));
                 lit.set_span(span);
                 pending.push(TokenTree::Literal(lit));
             }

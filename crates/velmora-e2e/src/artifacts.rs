@@ -108,14 +108,7 @@ impl Artifacts {
     fn compiler_command(&self, program: &Path, edition: &str) -> Command {
         let mut cmd = Command::new(program);
         cmd.args(["--edition", edition, "--error-format=json"]);
-        for (name, path) in &self.crates {
-            let mut arg = std::ffi::OsString::from(format!("{name}="));
-            arg.push(path);
-            cmd.arg("--extern").arg(arg);
-        }
-        let mut search = std::ffi::OsString::from("dependency=");
-        search.push(&self.deps_dir);
-        cmd.arg("-L").arg(search);
+        link_crates(&mut cmd, &self.crates, &self.deps_dir);
         cmd
     }
 
@@ -247,6 +240,19 @@ fn built_crates(messages: &str) -> Result<Vec<(String, PathBuf)>, String> {
         }
     }
     Ok(found)
+}
+
+/// Adds `--extern NAME=FILE` for each crate, and `-L dependency=` for the
+/// folder of their dependencies, to a compiler command.
+pub fn link_crates(cmd: &mut Command, crates: &[(String, PathBuf)], deps_dir: &Path) {
+    for (name, path) in crates {
+        let mut arg = std::ffi::OsString::from(format!("{name}="));
+        arg.push(path);
+        cmd.arg("--extern").arg(arg);
+    }
+    let mut search = std::ffi::OsString::from("dependency=");
+    search.push(deps_dir);
+    cmd.arg("-L").arg(search);
 }
 
 #[cfg(test)]

@@ -6,7 +6,7 @@
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
-use velmora_e2e::artifacts::Artifacts;
+use velmora_e2e::artifacts::{link_crates, Artifacts};
 
 fn run(exe: &Path) -> String {
     let out = Command::new(exe).output().unwrap();
@@ -19,19 +19,8 @@ fn run(exe: &Path) -> String {
     String::from_utf8_lossy(&out.stdout).into_owned()
 }
 
-/// `--extern` for each crate, and `-L dependency=` for their dependencies.
-fn link_crates(cmd: &mut Command, crates: &[(String, PathBuf)], deps_dir: &Path) {
-    for (name, path) in crates {
-        let mut arg = std::ffi::OsString::from(format!("{name}="));
-        arg.push(path);
-        cmd.arg("--extern").arg(arg);
-    }
-    let mut search = std::ffi::OsString::from("dependency=");
-    search.push(deps_dir);
-    cmd.arg("-L").arg(search);
-}
-
-/// rustc set up as `Artifacts::rustc_command` sets it up, in `edition`.
+/// rustc set up as `Artifacts::rustc_command_in` sets it up, but with
+/// rustc's own diagnostics rather than JSON, for the failure message.
 fn rustc_in_edition(artifacts: &Artifacts, edition: &str) -> Command {
     let mut cmd = Command::new(&artifacts.rustc);
     cmd.args(["--edition", edition]);

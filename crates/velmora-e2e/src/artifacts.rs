@@ -255,6 +255,19 @@ pub fn link_crates(cmd: &mut Command, crates: &[(String, PathBuf)], deps_dir: &P
     cmd.arg("-L").arg(search);
 }
 
+/// Runs a program the tests compiled, which must succeed, and returns what
+/// it printed.
+pub fn run_program(exe: &Path) -> String {
+    let out = Command::new(exe).output().unwrap();
+    assert!(
+        out.status.success(),
+        "{}: {}",
+        exe.display(),
+        String::from_utf8_lossy(&out.stderr)
+    );
+    String::from_utf8_lossy(&out.stdout).into_owned()
+}
+
 #[cfg(test)]
 mod tests {
     use super::*;

@@ -6,18 +6,7 @@
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
-use velmora_e2e::artifacts::{link_crates, Artifacts};
-
-fn run(exe: &Path) -> String {
-    let out = Command::new(exe).output().unwrap();
-    assert!(
-        out.status.success(),
-        "{}: {}",
-        exe.display(),
-        String::from_utf8_lossy(&out.stderr)
-    );
-    String::from_utf8_lossy(&out.stdout).into_owned()
-}
+use velmora_e2e::artifacts::{link_crates, run_program, Artifacts};
 
 /// rustc set up as `Artifacts::rustc_command_in` sets it up, but with
 /// rustc's own diagnostics rather than JSON, for the failure message.
@@ -74,7 +63,7 @@ fn a_2015_crate_merges_streams_whose_operands_use_try_and_a_variable_named_async
         "the 2015 crate does not compile:\n{}",
         String::from_utf8_lossy(&build.stderr)
     );
-    assert_eq!(run(&exe), "[1, 2, 20]\ntrue\n");
+    assert_eq!(run_program(&exe), "[1, 2, 20]\ntrue\n");
 }
 
 const NIGHTLY_TRY_BLOCK: &str = r#"
@@ -171,5 +160,5 @@ fn on_nightly_a_try_block_inside_join_compiles_and_runs() {
         "the nightly program does not compile:\n{}",
         String::from_utf8_lossy(&compile.stderr)
     );
-    assert_eq!(run(&exe), "Some(5) 2\n");
+    assert_eq!(run_program(&exe), "Some(5) 2\n");
 }

@@ -8,7 +8,7 @@ use std::path::{Path, PathBuf};
 use std::process::Command;
 use std::time::Instant;
 
-use velmora_e2e::artifacts::Artifacts;
+use velmora_e2e::artifacts::{run_program, Artifacts};
 
 const DEPTH: usize = 1000;
 
@@ -46,17 +46,6 @@ fn compile(name: &str, source: &str, extra: &[&str]) -> PathBuf {
     exe
 }
 
-fn run(exe: &Path) -> String {
-    let out = Command::new(exe).output().unwrap();
-    assert!(
-        out.status.success(),
-        "{}: {}",
-        exe.display(),
-        String::from_utf8_lossy(&out.stderr)
-    );
-    String::from_utf8_lossy(&out.stdout).into_owned()
-}
-
 #[test]
 fn a_thousand_nested_groups_inside_every_function_like_macro_expand_and_run() {
     // Parentheses: rustc itself overflows its stack on a thousand nested
@@ -88,7 +77,7 @@ fn a_thousand_nested_groups_inside_every_function_like_macro_expand_and_run() {
         ss = nest("iter([10u8, 12])"),
     );
     let exe = compile("nested_thousand", &source, &[]);
-    assert_eq!(run(&exe), "1 2 7 Ok((3, 4)) 50 6 2 42\n");
+    assert_eq!(run_program(&exe), "1 2 7 Ok((3, 4)) 50 6 2 42\n");
 }
 
 #[test]
@@ -100,7 +89,7 @@ fn a_thousand_nested_groups_inside_an_async_test_expand_and_pass() {
         nest("Ok(())"),
     );
     let exe = compile("nested_test_attr", &source, &["--test"]);
-    let out = run(&exe);
+    let out = run_program(&exe);
     assert!(out.contains("test result: ok. 2 passed"), "{out}");
 }
 
@@ -113,7 +102,10 @@ fn a_thousand_join_operands_fifty_select_cases_and_fifty_stream_select_operands_
          println!(\"{{}} {{}}\", all.0, all.999);\n}}\n",
         operands.join(", ")
     );
-    assert_eq!(run(&compile("join_thousand", &join, &[])), "0 999\n");
+    assert_eq!(
+        run_program(&compile("join_thousand", &join, &[])),
+        "0 999\n"
+    );
 
     let mut cases = String::new();
     for i in 0..49 {
@@ -123,7 +115,7 @@ fn a_thousand_join_operands_fifty_select_cases_and_fifty_stream_select_operands_
         "use velmora::future::{{pending, ready}};\n\
          fn main() {{ println!(\"{{}}\", velmora::executor::block_on(async {{ velmora::select! {{\n{cases}x = ready(49u32) => x * 2,\ncomplete => 0 }} }})); }}\n"
     );
-    assert_eq!(run(&compile("select_fifty", &select, &[])), "98\n");
+    assert_eq!(run_program(&compile("select_fifty", &select, &[])), "98\n");
 
     let streams: Vec<String> = (0..50).map(|i| format!("iter([{i}u32])")).collect();
     let stream_select = format!(
@@ -134,7 +126,7 @@ fn a_thousand_join_operands_fifty_select_cases_and_fifty_stream_select_operands_
         streams.join(", ")
     );
     assert_eq!(
-        run(&compile("stream_select_fifty", &stream_select, &[])),
+        run_program(&compile("stream_select_fifty", &stream_select, &[])),
         "1225\n"
     );
 }

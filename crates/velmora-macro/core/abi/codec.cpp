@@ -1,7 +1,6 @@
 #include "abi/codec.h"
 
-#include <cstring>
-#include <string_view>
+#include <cstdlib>
 
 #include "abi/velmora_core.h"
 #include "token/limits.h"
@@ -46,8 +45,10 @@ Record read_record(const uint8_t* p) {
 
 // The characters the compiler accepts in a `Punct`.
 bool is_punct_char(uint32_t c) {
-  constexpr std::string_view kChars = "=<>!~+-*/%^&|@.,;:#$?'";
-  return c < 128 && kChars.find(static_cast<char>(c)) != std::string_view::npos;
+  for (char p : Text("=<>!~+-*/%^&|@.,;:#$?'")) {
+    if (static_cast<uint32_t>(p) == c) return true;
+  }
+  return false;
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
@@ -84,281 +85,214 @@ bool is_utf8(const uint8_t* p, size_t n) {
   return true;
 }
 
-// One group being filled while decoding, or the top level of a stream.
-struct OpenGroup {
-  TokenStream tokens;
-  Delimiter delimiter;
-  uint32_t index;
-};
-
 class Decoder {
  public:
-  explicit Decoder(std::span<const uint8_t> buffer) : buf_(buffer) {}
+  Decoder(const uint8_t* buffer, size_t size, Arena& arena)
+      : buf_(buffer), size_(size), arena_(arena) {}
 
   Decoded run() {
-    if (buf_.size() < kHeaderSize) return CodecFault{"buffer is shorter than its header"};
-    const uint8_t* p = buf_.data();
-    if (read_u32(p) != kMagic) return CodecFault{"buffer does not start with the magic number"};
-    if (read_u32(p + 4) != kVersion) return CodecFault{"unsupported buffer version"};
+    if (size_ < kHeaderSize) return fault("buffer is shorter than its header");
+    const uint8_t* p = buf_;
+    if (read_u32(p) != kMagic) return fault("buffer does not start with the magic number");
+    if (read_u32(p + 4) != kVersion) return fault("unsupported buffer version");
     const uint64_t stream_count = read_u32(p + 8);
     const uint64_t record_count = read_u32(p + 12);
     const uint64_t text_len = read_u32(p + 16);
-    if (stream_count == 0) return CodecFault{"buffer holds no stream"};
+    if (stream_count == 0) return fault("buffer holds no stream");
     // 64-bit arithmetic: none of these products can overflow.
     const uint64_t expected =
         kHeaderSize + 4 * stream_count + kRecordSize * record_count + text_len;
-    if (expected != buf_.size()) return CodecFault{"buffer size does not match its header"};
+    if (expected != size_) return fault("buffer size does not match its header");
 
     const uint8_t* counts = p + kHeaderSize;
     records_ = counts + 4 * stream_count;
     text_ = records_ + kRecordSize * record_count;
     text_len_ = static_cast<size_t>(text_len);
-    if (!is_utf8(text_, text_len_)) return CodecFault{"text arena is not UTF-8"};
+    if (!is_utf8(text_, text_len_)) return fault("text arena is not UTF-8");
 
     uint64_t total = 0;
     for (uint64_t s = 0; s < stream_count; ++s) total += read_u32(counts + 4 * s);
-    if (total != record_count) return CodecFault{"stream record counts do not add up"};
+    if (total != record_count) return fault("stream record counts do not add up");
 
-    std::vector<TokenStream> streams;
-    streams.reserve(static_cast<size_t>(stream_count));
-    size_t next = 0;
-    for (uint64_t s = 0; s < stream_count; ++s) {
-      const size_t n = read_u32(counts + 4 * s);
-      StreamOrError one = decode_stream(next, next + n);
-      if (auto* stream = std::get_if<TokenStream>(&one)) {
-        streams.push_back(std::move(*stream));
-      } else if (auto* error = std::get_if<SyntaxError>(&one)) {
-        return std::move(*error);
-      } else {
-        return std::get<CodecFault>(std::move(one));
-      }
+    trees_ = arena_.allocate_array<TokenTree>(record_count ? record_count : 1);
+    Decoded out;
+    out.input.stream_count = static_cast<uint32_t>(stream_count);
+    uint32_t next = 0;
+    for (uint32_t s = 0; s < stream_count; ++s) {
+      const uint32_t n = read_u32(counts + 4 * s);
+      decode_stream(next, next + n, out);
+      if (out.fault || out.nested_too_deeply) return out;
+      if (s < 2) out.input.streams[s] = {trees_ + next, trees_ + next + n};
       next += n;
     }
-    return streams;
+    return out;
   }
 
  private:
-  // Records [begin, end) as one stream, iteratively: `open` holds the top
-  // level and every group not yet closed.
-  using StreamOrError = std::variant<TokenStream, SyntaxError, CodecFault>;
-
-  StreamOrError decode_stream(size_t begin, size_t end) {
-    std::vector<OpenGroup> open;
-    open.push_back({{}, Delimiter::None, 0});
-    for (size_t r = begin; r < end; ++r) {
+  // Records [begin, end) as one stream; `open` holds the groups not yet
+  // closed, innermost last.
+  void decode_stream(uint32_t begin, uint32_t end, Decoded& out) {
+    uint32_t open[kMaxGroupDepth];
+    uint32_t depth = 0;
+    for (uint32_t r = begin; r < end; ++r) {
       const Record rec = read_record(records_ + kRecordSize * r);
       if (rec.resolution != 0 || rec.span_part != 0 || rec.span_tree != 0) {
-        return fault("input record carries output-only fields", r);
+        return fail(out, "input record carries output-only fields", r);
       }
-      TokenStream& into = open.back().tokens;
+      TokenTree& t = trees_[r];
+      t = TokenTree{};
       switch (rec.kind) {
-        case kIdent: {
-          std::string_view text;
-          if (rec.flag > 1 || !text_at(rec, text)) return fault("malformed identifier record", r);
-          const uint32_t index = ++trees_;
-          std::string owned = rec.flag == 1 ? "r#" : "";
-          owned.append(text);
-          into.push_back(Ident{std::move(owned), Span{index}, index});
+        case kIdent:
+          if (rec.flag > 1 || !text_at(rec, t.text)) return fail(out, "malformed identifier record", r);
+          t.kind = TokenKind::Ident;
+          t.flag = rec.flag;
+          t.tree = ++numbered_;
           break;
-        }
-        case kPunct: {
+        case kPunct:
           if (rec.flag > 1 || rec.b != 0 || !is_punct_char(rec.a)) {
-            return fault("malformed punctuation record", r);
+            return fail(out, "malformed punctuation record", r);
           }
-          const uint32_t index = ++trees_;
-          const Spacing spacing = rec.flag == 1 ? Spacing::Joint : Spacing::Alone;
-          into.push_back(Punct{static_cast<char>(rec.a), spacing, Span{index}, index});
+          t.kind = TokenKind::Punct;
+          t.flag = rec.flag;
+          t.ch = static_cast<char>(rec.a);
+          t.tree = ++numbered_;
           break;
-        }
-        case kLiteral: {
-          std::string_view text;
-          if (rec.flag != 0 || !text_at(rec, text)) return fault("malformed literal record", r);
-          const uint32_t index = ++trees_;
-          into.push_back(Literal{std::string(text), Span{index}, index});
+        case kLiteral:
+          if (rec.flag != 0 || !text_at(rec, t.text)) return fail(out, "malformed literal record", r);
+          t.kind = TokenKind::Literal;
+          t.tree = ++numbered_;
           break;
-        }
-        case kGroupOpen: {
-          if (rec.flag > 3 || rec.a != 0 || rec.b != 0) return fault("malformed group record", r);
-          const uint32_t index = ++trees_;
-          if (open.size() > kMaxGroupDepth) {
-            return SyntaxError("input is nested too deeply", Span{index, SpanPart::Open});
+        case kGroupOpen:
+          if (rec.flag > 3 || rec.a != 0 || rec.b != 0) return fail(out, "malformed group record", r);
+          t.kind = TokenKind::Open;
+          t.flag = rec.flag;
+          t.tree = ++numbered_;
+          if (depth >= kMaxGroupDepth) {
+            out.nested_too_deeply = true;
+            out.error = SyntaxError("input is nested too deeply", t.span_open());
+            return;
           }
-          open.push_back({{}, static_cast<Delimiter>(rec.flag), index});
+          open[depth++] = r;
           break;
-        }
         case kGroupClose: {
-          if (rec.flag != 0 || rec.a != 0 || rec.b != 0) return fault("malformed group close", r);
-          if (open.size() == 1) return fault("group close without an open group", r);
-          OpenGroup done = std::move(open.back());
-          open.pop_back();
-          Group g(done.delimiter, std::move(done.tokens), Span{done.index});
-          g.origin = done.index;
-          open.back().tokens.push_back(std::move(g));
+          if (rec.flag != 0 || rec.a != 0 || rec.b != 0) return fail(out, "malformed group close", r);
+          if (depth == 0) return fail(out, "group close without an open group", r);
+          TokenTree& g = trees_[open[--depth]];
+          g.size = r - open[depth] + 1;
+          t.kind = TokenKind::Close;
+          t.flag = g.flag;
+          t.tree = g.tree;
           break;
         }
-        default: return fault("unknown record kind", r);
+        default: return fail(out, "unknown record kind", r);
       }
     }
-    if (open.size() != 1) return CodecFault{"stream ends inside an open group"};
-    return std::move(open.front().tokens);
+    if (depth != 0) out.fault = "stream ends inside an open group";
   }
 
   // The non-empty text a record points to, if it lies inside the arena.
-  bool text_at(const Record& rec, std::string_view& out) const {
+  bool text_at(const Record& rec, Text& out) const {
     if (rec.b == 0 || rec.a > text_len_ || rec.b > text_len_ - rec.a) return false;
-    out = std::string_view(reinterpret_cast<const char*>(text_ + rec.a), rec.b);
+    out = Text(reinterpret_cast<const char*>(text_ + rec.a), rec.b);
     return true;
   }
 
-  static CodecFault fault(const char* what, size_t record) {
-    return CodecFault{std::string(what) + " (record " + std::to_string(record) + ")"};
+  static Decoded fault(const char* what) {
+    Decoded d;
+    d.fault = what;
+    return d;
+  }
+  static void fail(Decoded& out, const char* what, uint32_t record) {
+    out.fault = what;
+    out.fault_record = record;
   }
 
-  std::span<const uint8_t> buf_;
+  const uint8_t* buf_;
+  size_t size_;
+  Arena& arena_;
   const uint8_t* records_ = nullptr;
   const uint8_t* text_ = nullptr;
   size_t text_len_ = 0;
-  uint32_t trees_ = 0;  // input trees numbered so far, over all streams
+  TokenTree* trees_ = nullptr;
+  uint32_t numbered_ = 0;  // input trees numbered so far, over all streams
 };
-
-// Visits every tree of `stream` in pre-order without recursion; `close` is
-// called after the last tree inside each group that is descended into. An
-// input tree (origin != 0) is visited whole: its contents are the compiler's.
-template <class Visit, class Close>
-void walk(const TokenStream& stream, Visit&& visit, Close&& close) {
-  struct Frame {
-    const TokenTree* pos;
-    const TokenTree* end;
-  };
-  std::vector<Frame> stack;
-  stack.push_back({stream.data(), stream.data() + stream.size()});
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.pos == top.end) {
-      stack.pop_back();
-      if (!stack.empty()) close();
-      continue;
-    }
-    const TokenTree& tree = *top.pos++;
-    visit(tree);
-    if (tree.origin() == 0) {
-      if (const Group* g = tree.group()) {
-        const TokenStream& inner = g->tokens();
-        stack.push_back({inner.data(), inner.data() + inner.size()});
-      }
-    }
-  }
-}
 
 uint32_t checked_u32(size_t n) {
   if (n > UINT32_MAX) internal_fault("expansion is too large for the buffer format");
   return static_cast<uint32_t>(n);
 }
 
-class Encoder {
- public:
-  explicit Encoder(std::vector<uint8_t>& out) : out_(out) {}
-
-  void record(uint8_t kind, uint8_t flag, Span span, uint32_t a, uint32_t b) {
-    uint8_t* p = out_.data() + record_pos_;
-    p[0] = kind;
-    p[1] = flag;
-    p[2] = static_cast<uint8_t>(span.part);
-    p[3] = static_cast<uint8_t>(span.is_located() ? VELMORA_SPAN_CALL_SITE_AT : VELMORA_SPAN_TREE);
-    write_u32(p + 4, span.tree);
-    write_u32(p + 8, a);
-    write_u32(p + 12, b);
-    record_pos_ += kRecordSize;
-  }
-
-  // Appends `text` to the arena; returns its offset.
-  uint32_t text(std::string_view text) {
-    const uint32_t offset = checked_u32(text_pos_ - text_start_);
-    std::memcpy(out_.data() + text_pos_, text.data(), text.size());
-    text_pos_ += text.size();
-    return offset;
-  }
-
-  void start(size_t records) {
-    record_pos_ = kHeaderSize + 4;
-    text_start_ = text_pos_ = record_pos_ + kRecordSize * records;
-  }
-
- private:
-  std::vector<uint8_t>& out_;
-  size_t record_pos_ = 0;
-  size_t text_start_ = 0;
-  size_t text_pos_ = 0;
-};
+void write_record(uint8_t* p, uint8_t kind, uint8_t flag, Span span, uint32_t a, uint32_t b) {
+  p[0] = kind;
+  p[1] = flag;
+  p[2] = static_cast<uint8_t>(span.part);
+  p[3] = static_cast<uint8_t>(span.is_located() ? VELMORA_SPAN_CALL_SITE_AT : VELMORA_SPAN_TREE);
+  write_u32(p + 4, span.tree);
+  write_u32(p + 8, a);
+  write_u32(p + 12, b);
+}
 
 }  // namespace
 
-Decoded decode(std::span<const uint8_t> buffer) { return Decoder(buffer).run(); }
+Decoded decode(const uint8_t* buffer, size_t size, Arena& arena) {
+  return Decoder(buffer, size, arena).run();
+}
 
-std::vector<uint8_t> encode(const TokenStream& stream) {
-  // First pass: sizes, so that the buffer is allocated once.
-  size_t records = 0;
+uint8_t* encode(const StreamBuilder& out, size_t* size) {
+  // First pass: the text's size and a check that the groups balance.
   size_t text_len = 0;
-  walk(
-      stream,
-      [&](const TokenTree& tree) {
-        ++records;
-        if (tree.origin() != 0) return;
-        if (const Ident* i = tree.ident()) text_len += i->text.size() - (i->is_raw() ? 2 : 0);
-        if (const Literal* l = tree.literal()) text_len += l->text.size();
-      },
-      [&] { ++records; });
+  size_t depth = 0;
+  for (uint32_t i = 0; i < out.size(); ++i) {
+    const OutToken& t = out[i];
+    if (t.kind == OutKind::Ident || t.kind == OutKind::Literal) {
+      if (t.text.empty()) internal_fault("identifier or literal without text");
+      text_len += t.text.size;
+    } else if (t.kind == OutKind::Punct && !is_punct_char(static_cast<unsigned char>(t.ch))) {
+      internal_fault("punctuation token with a character that is not punctuation");
+    } else if (t.kind == OutKind::Open) {
+      ++depth;
+    } else if (t.kind == OutKind::Close) {
+      if (depth == 0) internal_fault("output closes a group it did not open");
+      --depth;
+    }
+  }
+  if (depth != 0) internal_fault("output leaves a group open");
 
-  std::vector<uint8_t> out(kHeaderSize + 4 + kRecordSize * records + text_len);
-  write_u32(out.data(), kMagic);
-  write_u32(out.data() + 4, kVersion);
-  write_u32(out.data() + 8, 1);
-  write_u32(out.data() + 12, checked_u32(records));
-  write_u32(out.data() + 16, checked_u32(text_len));
-  write_u32(out.data() + kHeaderSize, checked_u32(records));
+  const size_t records = out.size();
+  const size_t total = kHeaderSize + 4 + kRecordSize * records + text_len;
+  // One spare byte: malloc(0) may return null.
+  auto* buffer = static_cast<uint8_t*>(std::malloc(total + 1));
+  if (!buffer) return nullptr;
+  write_u32(buffer, kMagic);
+  write_u32(buffer + 4, kVersion);
+  write_u32(buffer + 8, 1);
+  write_u32(buffer + 12, checked_u32(records));
+  write_u32(buffer + 16, checked_u32(text_len));
+  write_u32(buffer + kHeaderSize, checked_u32(records));
 
-  Encoder enc(out);
-  enc.start(records);
-  walk(
-      stream,
-      [&](const TokenTree& tree) {
-        if (tree.origin() != 0) {
-          enc.record(kInputTree, 0, Span::call_site(), tree.origin(), 0);
-          return;
-        }
-        switch (tree.kind()) {
-          case TokenKind::Ident: {
-            const Ident& i = *tree.ident();
-            const bool raw = i.is_raw();
-            const std::string_view text = std::string_view(i.text).substr(raw ? 2 : 0);
-            if (text.empty()) internal_fault("identifier without text");
-            enc.record(kIdent, raw ? 1 : 0, i.span, enc.text(text), checked_u32(text.size()));
-            break;
-          }
-          case TokenKind::Punct: {
-            const Punct& p = *tree.punct();
-            if (!is_punct_char(static_cast<unsigned char>(p.ch))) {
-              internal_fault("punctuation token with a character that is not punctuation");
-            }
-            enc.record(kPunct, p.spacing == Spacing::Joint ? 1 : 0, p.span,
-                       static_cast<unsigned char>(p.ch), 0);
-            break;
-          }
-          case TokenKind::Literal: {
-            const Literal& l = *tree.literal();
-            if (l.text.empty()) internal_fault("literal without text");
-            enc.record(kLiteral, 0, l.span, enc.text(l.text), checked_u32(l.text.size()));
-            break;
-          }
-          case TokenKind::Group: {
-            const Group& g = *tree.group();
-            enc.record(kGroupOpen, static_cast<uint8_t>(g.delimiter), g.span, 0, 0);
-            break;
-          }
-        }
-      },
-      [&] { enc.record(kGroupClose, 0, Span::call_site(), 0, 0); });
-  return out;
+  uint8_t* record = buffer + kHeaderSize + 4;
+  uint8_t* const text = record + kRecordSize * records;
+  uint32_t text_pos = 0;
+  for (uint32_t i = 0; i < out.size(); ++i, record += kRecordSize) {
+    const OutToken& t = out[i];
+    switch (t.kind) {
+      case OutKind::Ident:
+      case OutKind::Literal:
+        __builtin_memcpy(text + text_pos, t.text.data, t.text.size);
+        write_record(record, t.kind == OutKind::Ident ? kIdent : kLiteral, t.flag, t.span,
+                     text_pos, t.text.size);
+        text_pos += t.text.size;
+        break;
+      case OutKind::Punct:
+        write_record(record, kPunct, t.flag, t.span, static_cast<unsigned char>(t.ch), 0);
+        break;
+      case OutKind::Open: write_record(record, kGroupOpen, t.flag, t.span, 0, 0); break;
+      case OutKind::Close: write_record(record, kGroupClose, 0, Span::call_site(), 0, 0); break;
+      case OutKind::Input: write_record(record, kInputTree, 0, Span::call_site(), t.tree, 0); break;
+    }
+  }
+  *size = total;
+  return buffer;
 }
 
 }  // namespace velmora

@@ -31,33 +31,46 @@
 // tree back (with its spans, and for a group its whole contents), and a span
 // reference resolves to that tree's span (or, with resolution 1, to the call
 // site's span located at it).
+//
+// Decoding makes one array of token trees for the whole buffer (token/
+// token.h), whose texts point into the buffer itself: nothing is copied.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string>
-#include <variant>
-#include <vector>
 
 #include "error/syntax_error.h"
+#include "quote/stream_builder.h"
+#include "token/arena.h"
 #include "token/token.h"
 
 namespace velmora {
 
-// A buffer that cannot have come from the Rust side: an internal fault.
-struct CodecFault {
-  std::string message;
+// The streams of an input buffer: one, or the attribute's two. A buffer may
+// hold more (a fault that the entry point reports); only two are kept.
+struct DecodedInput {
+  TokenStream streams[2];
+  uint32_t stream_count = 0;
 };
 
-// The streams of an input buffer. Every decoded token has `origin` and span
-// tree equal to its index (a group's span is its whole span). Nesting deeper
-// than kMaxGroupDepth gives a SyntaxError at the group where the bound was
-// hit, never a deep tree.
-using Decoded = std::variant<std::vector<TokenStream>, SyntaxError, CodecFault>;
-Decoded decode(std::span<const uint8_t> buffer);
+// A decoded buffer, or why it is not one. A buffer that cannot have come
+// from the Rust side is a fault (`fault` non-null, a literal); nesting
+// deeper than kMaxGroupDepth is a SyntaxError at the group where the bound
+// was hit (`nested_too_deeply`), never a deep structure.
+struct Decoded {
+  DecodedInput input;
+  const char* fault = nullptr;
+  uint32_t fault_record = UINT32_MAX;  // the record at fault, when one is
+  bool nested_too_deeply = false;
+  SyntaxError error;
+};
 
-// One stream as an output buffer. A token with a non-zero origin becomes an
-// input-tree record; any other token is written out with its span.
-std::vector<uint8_t> encode(const TokenStream& stream);
+// `buffer` decoded; the trees live in `arena` and their texts in `buffer`,
+// which must outlive them.
+Decoded decode(const uint8_t* buffer, size_t size, Arena& arena);
+
+// The output as a buffer allocated with malloc, which the caller owns (the
+// C ABI's VelmoraBuffer); null when memory runs out.
+uint8_t* encode(const StreamBuilder& out, size_t* size);
 
 }  // namespace velmora

@@ -1,224 +1,285 @@
 #include "quote/quote.h"
 
-#include <string>
+#include <cstdlib>
+#include <new>
 
-#include "text/lexer.h"
+#include "error/syntax_error.h"
 
 namespace velmora {
 
-// A template after lexing: literal tokens, placeholders, groups that hold
-// placeholders, and repetitions.
+// A template after lexing: output tokens at the call site, placeholders, and
+// the two ends of each repetition, in one flat array.
 //
-//     let mut #fut = f(#expr);   →  Token(let) Token(mut) Placeholder(fut)
-//                                   Token(=) Token(f) Group(( Placeholder(expr) )) Token(;)
-struct Template::Node {
-  enum class Kind : uint8_t { Token, Group, Placeholder, Repeat };
-  Kind kind;
-  // Token: the tree itself (a group without placeholders is one prebuilt
-  // tree). Group: a tree carrying the delimiter and span. Repeat: the
-  // separator punctuation, if any.
-  std::optional<TokenTree> tree;
-  std::string name;            // Placeholder
-  std::vector<Node> children;  // Group, Repeat
+//     let #fut = f(#( #x ),*);  →  let Placeholder(fut) = f ( Repeat[sep ,]
+//                                  Placeholder(x) RepeatEnd ) ;
+struct TemplateToken {
+  enum class Kind : uint8_t { Token, Placeholder, Repeat, RepeatEnd };
+  Kind kind = Kind::Token;
+  char separator = 0;  // Repeat: the punctuation between repetitions, if any
+  uint32_t end = 0;    // Repeat: how many tokens on its RepeatEnd is
+  OutToken token;      // Token
+  Text name;           // Placeholder
 };
 
 namespace {
 
-using Node = Template::Node;
+using Kind = TemplateToken::Kind;
 
-[[noreturn]] void fault(const std::string& what) { internal_fault("template: " + what); }
+// Operators of the spacing rule for generated code, longest first: their
+// characters but the last are joint.
+constexpr Text kOperators[] = {
+    "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&",
+    "||",  "+=",  "-=",  "*=",  "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..",
+};
 
-bool has_placeholders(const std::vector<Node>& nodes) {
-  for (const Node& n : nodes) {
-    if (n.kind != Node::Kind::Token) return true;
+bool is_ident_start(char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ident_continue(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
+bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+bool is_punct_char(char c) {
+  for (char p : Text("=<>!~+-*/%^&|@.,;:#$?'")) {
+    if (p == c) return true;
   }
   return false;
 }
 
-TokenStream plain_tokens(std::vector<Node>& nodes) {
-  TokenStream out;
-  out.reserve(nodes.size());
-  for (Node& n : nodes) out.push_back(std::move(*n.tree));
-  return out;
+Delimiter opening(char c) {
+  return c == '(' ? Delimiter::Parenthesis : c == '[' ? Delimiter::Bracket : Delimiter::Brace;
 }
 
-std::vector<Node> compile(const TokenStream& tokens, size_t depth) {
-  if (depth > 64) fault("nested too deeply");
-  std::vector<Node> nodes;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    const TokenTree& t = tokens[i];
-    if (t.is_punct('#') && i + 1 < tokens.size()) {
-      const TokenTree& next = tokens[i + 1];
-      if (const Ident* id = next.ident()) {
-        nodes.push_back(Node{Node::Kind::Placeholder, std::nullopt, id->text, {}});
-        ++i;
-        continue;
-      }
-      const Group* g = next.group();
-      if (g && g->delimiter == Delimiter::Parenthesis) {
-        // `#( … )*` or `#( … ) SEP *`
-        Node repeat{Node::Kind::Repeat, std::nullopt, {}, compile(g->tokens(), depth + 1)};
-        size_t j = i + 2;
-        if (j < tokens.size() && !tokens[j].is_punct('*') && tokens[j].punct()) {
-          repeat.tree = tokens[j];
-          ++j;
+// Lexes a template's source; every fault is the template's author's.
+class TemplateLexer {
+ public:
+  TemplateLexer(Text source, TemplateToken* out) : src_(source), out_(out) {}
+
+  uint32_t run() {
+    // The open groups and repetitions, innermost last: the index of the
+    // opening token and, for a repetition, that it is one.
+    uint32_t open[64];
+    bool repeat[64];
+    uint32_t depth = 0;
+    bool in_repeat = false;
+    while (skip_space(), pos_ < src_.size) {
+      const char c = src_[pos_];
+      if (c == '#' && pos_ + 1 < src_.size && is_ident_start(src_[pos_ + 1])) {
+        ++pos_;
+        TemplateToken& t = push(Kind::Placeholder);
+        t.name = word();
+      } else if (c == '#' && pos_ + 1 < src_.size && src_[pos_ + 1] == '(') {
+        if (in_repeat) fault("nested `#( … )*`");
+        if (depth == 64) fault("nested too deeply");
+        pos_ += 2;
+        open[depth] = size_;
+        repeat[depth++] = true;
+        in_repeat = true;
+        push(Kind::Repeat);
+      } else if (c == '(' || c == '[' || c == '{') {
+        if (depth == 64) fault("nested too deeply");
+        ++pos_;
+        open[depth] = size_;
+        repeat[depth++] = false;
+        push(Kind::Token).token.kind = OutKind::Open;
+        out_[size_ - 1].token.flag = static_cast<uint8_t>(opening(c));
+      } else if (c == ')' || c == ']' || c == '}') {
+        if (depth == 0) fault("unbalanced delimiters");
+        ++pos_;
+        --depth;
+        if (repeat[depth]) {
+          close_repeat(open[depth]);
+          in_repeat = false;
+        } else {
+          push(Kind::Token).token.kind = OutKind::Close;
         }
-        if (j >= tokens.size() || !tokens[j].is_punct('*')) fault("`#( … )` without `*`");
-        nodes.push_back(std::move(repeat));
-        i = j;
-        continue;
-      }
-    }
-    if (const Group* g = t.group()) {
-      std::vector<Node> inner = compile(g->tokens(), depth + 1);
-      if (has_placeholders(inner)) {
-        nodes.push_back(Node{Node::Kind::Group, t, {}, std::move(inner)});
+      } else if (is_ident_start(c)) {
+        token(OutKind::Ident).text = word();
+      } else if (c >= '0' && c <= '9') {
+        const uint32_t start = pos_;
+        while (pos_ < src_.size && is_ident_continue(src_[pos_])) ++pos_;
+        token(OutKind::Literal).text = src_.sub(start, pos_ - start);
+      } else if (c == '"') {
+        string();
+      } else if (c == '\'') {
+        // A lifetime: a joint apostrophe and an identifier.
+        ++pos_;
+        if (pos_ >= src_.size || !is_ident_start(src_[pos_])) fault("`'` without a lifetime");
+        punct('\'', Spacing::Joint);
+        token(OutKind::Ident).text = word();
+      } else if (is_punct_char(c)) {
+        operator_at();
       } else {
-        nodes.push_back(Node{Node::Kind::Token,
-                             TokenTree(Group(g->delimiter, plain_tokens(inner), g->span)),
-                             {},
-                             {}});
+        fault("a character that starts no token");
       }
-      continue;
     }
-    nodes.push_back(Node{Node::Kind::Token, t, {}, {}});
+    if (depth != 0) fault("unbalanced delimiters");
+    return size_;
   }
-  return nodes;
-}
 
-const Fragment& lookup(std::initializer_list<Binding> bindings, const std::string& name) {
+ private:
+  [[noreturn]] static void fault(const char*) { internal_fault("template does not lex"); }
+
+  void skip_space() {
+    while (pos_ < src_.size && is_space(src_[pos_])) ++pos_;
+  }
+
+  TemplateToken& push(Kind kind) {
+    TemplateToken& t = out_[size_++];
+    t = TemplateToken{};
+    t.kind = kind;
+    return t;
+  }
+
+  OutToken& token(OutKind kind) {
+    OutToken& t = push(Kind::Token).token;
+    t.kind = kind;
+    return t;
+  }
+
+  void punct(char c, Spacing spacing) {
+    OutToken& t = token(OutKind::Punct);
+    t.ch = c;
+    t.flag = static_cast<uint8_t>(spacing);
+  }
+
+  Text word() {
+    const uint32_t start = pos_;
+    while (pos_ < src_.size && is_ident_continue(src_[pos_])) ++pos_;
+    return src_.sub(start, pos_ - start);
+  }
+
+  void string() {
+    const uint32_t start = pos_++;
+    while (pos_ < src_.size && src_[pos_] != '"') pos_ += src_[pos_] == '\\' ? 2 : 1;
+    if (pos_ >= src_.size) fault("unterminated string");
+    ++pos_;
+    token(OutKind::Literal).text = src_.sub(start, pos_ - start);
+  }
+
+  void operator_at() {
+    const Text rest = src_.sub(pos_);
+    uint32_t length = 1;
+    for (Text op : kOperators) {
+      if (rest.starts_with(op)) {
+        length = op.size;
+        break;
+      }
+    }
+    for (uint32_t i = 0; i < length; ++i) {
+      punct(src_[pos_ + i], i + 1 < length ? Spacing::Joint : Spacing::Alone);
+    }
+    pos_ += length;
+  }
+
+  // After the `)` of `#( … )`: an optional separator, then `*`.
+  void close_repeat(uint32_t begin) {
+    skip_space();
+    char separator = 0;
+    if (pos_ < src_.size && src_[pos_] != '*' && is_punct_char(src_[pos_])) separator = src_[pos_++];
+    skip_space();
+    if (pos_ >= src_.size || src_[pos_] != '*') fault("`#( … )` without `*`");
+    ++pos_;
+    out_[begin].separator = separator;
+    out_[begin].end = size_ - begin;
+    push(Kind::RepeatEnd);
+  }
+
+  Text src_;
+  uint32_t pos_ = 0;
+  TemplateToken* out_;
+  uint32_t size_ = 0;
+};
+
+[[noreturn]] void fault(const char* what) { internal_fault(what); }
+
+const Fragment& lookup(std::initializer_list<Binding> bindings, Text name) {
   for (const Binding& b : bindings) {
     if (b.name == name) return b.value;
   }
-  fault("no value for `#" + name + "`");
+  fault("template: a placeholder without a value");
 }
 
 // The common length of the lists that a repetition names.
-size_t repeat_count(const std::vector<Node>& nodes, std::initializer_list<Binding> bindings,
-                    std::optional<size_t> count = std::nullopt) {
-  for (const Node& n : nodes) {
-    if (n.kind == Node::Kind::Placeholder) {
-      const Fragment& f = lookup(bindings, n.name);
-      if (!f.is_list()) continue;
-      if (count && *count != f.size()) fault("lists of unequal length in `#( … )*`");
-      count = f.size();
-    } else if (n.kind == Node::Kind::Group) {
-      count = repeat_count(n.children, bindings, count);
-    }
+uint32_t repeat_count(const TemplateToken* t, const TemplateToken* end,
+                      std::initializer_list<Binding> bindings) {
+  bool found = false;
+  uint32_t count = 0;
+  for (; t != end; ++t) {
+    if (t->kind != Kind::Placeholder) continue;
+    const Fragment& f = lookup(bindings, t->name);
+    if (!f.is_list()) continue;
+    if (found && f.size() != count) fault("template: lists of unequal length in `#( … )*`");
+    found = true;
+    count = f.size();
   }
-  return count.value_or(0);
+  return count;
 }
 
-void render_nodes(const std::vector<Node>& nodes, std::initializer_list<Binding> bindings,
-                  std::optional<size_t> index, TokenStream& out) {
-  for (const Node& n : nodes) {
-    switch (n.kind) {
-      case Node::Kind::Token: out.push_back(*n.tree); break;
-      case Node::Kind::Placeholder: {
-        const Fragment& f = lookup(bindings, n.name);
+constexpr uint32_t kNoIndex = UINT32_MAX;
+
+void render_range(const TemplateToken* t, const TemplateToken* end,
+                  std::initializer_list<Binding> bindings, uint32_t index, StreamBuilder& out) {
+  for (; t != end; ++t) {
+    switch (t->kind) {
+      case Kind::Token: out.append(t->token); break;
+      case Kind::Placeholder: {
+        const Fragment& f = lookup(bindings, t->name);
         if (!f.is_list()) {
           f.emit(out);
-        } else if (index) {
-          f.emit(out, *index);
+        } else if (index != kNoIndex) {
+          f.emit(out, index);
         } else {
-          fault("list `#" + n.name + "` outside `#( … )*`");
+          fault("template: a list outside `#( … )*`");
         }
         break;
       }
-      case Node::Kind::Group: {
-        const Group& g = *n.tree->group();
-        TokenStream inner;
-        inner.reserve(n.children.size());  // at least one token per node
-        render_nodes(n.children, bindings, index, inner);
-        out.push_back(Group(g.delimiter, std::move(inner), g.span));
-        break;
-      }
-      case Node::Kind::Repeat: {
-        if (index) fault("nested `#( … )*`");
-        size_t count = repeat_count(n.children, bindings);
-        for (size_t i = 0; i < count; ++i) {
-          if (i > 0 && n.tree) out.push_back(*n.tree);
-          render_nodes(n.children, bindings, i, out);
+      case Kind::Repeat: {
+        const TemplateToken* body_end = t + t->end;
+        const uint32_t count = repeat_count(t + 1, body_end, bindings);
+        for (uint32_t i = 0; i < count; ++i) {
+          if (i > 0 && t->separator) out.punct(t->separator);
+          render_range(t + 1, body_end, bindings, i, out);
         }
+        t = body_end;  // the loop steps past the RepeatEnd
         break;
       }
+      case Kind::RepeatEnd: break;
     }
   }
 }
 
 }  // namespace
 
-void Fragment::emit(TokenStream& out) const {
+void Fragment::emit(StreamBuilder& out) const {
   switch (kind_) {
-    case Kind::Ident: out.push_back(*static_cast<const Ident*>(ptr_)); return;
-    case Kind::Tree: out.push_back(*static_cast<const TokenTree*>(ptr_)); return;
-    case Kind::Stream: append(out, *static_cast<const TokenStream*>(ptr_)); return;
-    default: fault("a list used as a single value");
+    case Kind::Ident: out.ident(*static_cast<const Ident*>(ptr_)); return;
+    case Kind::Tree: out.tree(*static_cast<const TokenTree*>(ptr_)); return;
+    case Kind::Stream: out.stream(*static_cast<const TokenStream*>(ptr_)); return;
+    case Kind::Piece: out.append(*static_cast<const Piece*>(ptr_)); return;
+    default: fault("template: a list used as a single value");
   }
 }
 
-void Fragment::emit(TokenStream& out, size_t i) const {
-  if (i >= size_) fault("list index out of range");
+void Fragment::emit(StreamBuilder& out, uint32_t i) const {
+  if (i >= size_) fault("template: list index out of range");
   switch (kind_) {
-    case Kind::IdentList: out.push_back((*static_cast<const std::vector<Ident>*>(ptr_))[i]); return;
-    case Kind::StreamList:
-      append(out, (*static_cast<const std::vector<TokenStream>*>(ptr_))[i]);
-      return;
-    case Kind::NodeList: append(out, element_(ptr_, i)); return;
-    default: fault("a single value used as a list");
+    case Kind::IdentList: out.ident(static_cast<const Ident*>(ptr_)[i]); return;
+    case Kind::StreamList: out.stream(static_cast<const TokenStream*>(ptr_)[i]); return;
+    case Kind::PieceList: out.append(static_cast<const Piece*>(ptr_)[i]); return;
+    default: fault("template: a single value used as a list");
   }
 }
 
-Template::Template(std::string_view source) {
-  Result<LexedSource> lexed = lex(source, LexMode::Template);
-  if (!lexed) fault("does not lex: " + lexed.error().message());
-  nodes_ = compile(lexed->tokens, 0);
+Template::Template(Text source) {
+  // No template has more tokens than characters.
+  auto* tokens = static_cast<TemplateToken*>(std::malloc(sizeof(TemplateToken) * source.size));
+  if (!tokens) throw std::bad_alloc();
+  size_ = TemplateLexer(source, tokens).run();
+  auto* fitted = static_cast<TemplateToken*>(std::realloc(tokens, sizeof(TemplateToken) * size_));
+  tokens_ = fitted ? fitted : tokens;
 }
 
-Template::~Template() = default;
+Template::~Template() { std::free(tokens_); }
 
-TokenStream Template::render(std::initializer_list<Binding> bindings) const {
-  TokenStream out;
-  out.reserve(nodes_.size());
-  render_into(out, bindings);
-  return out;
-}
-
-void Template::render_into(TokenStream& out, std::initializer_list<Binding> bindings) const {
-  render_nodes(nodes_, bindings, std::nullopt, out);
-}
-
-void respan_built(TokenStream& stream, Span span) {
-  for (TokenTree& t : stream) {
-    if (t.origin() != 0) continue;
-    if (const Group* g = t.group()) {
-      TokenStream inner = g->tokens();
-      respan_built(inner, span);
-      Span s = g->span.is_call_site() ? span : g->span;
-      t = TokenTree(Group(g->delimiter, std::move(inner), s));
-    } else if (t.span().is_call_site()) {
-      t.set_span(span);
-    }
-  }
-}
-
-Span location_of(const TokenStream& node) {
-  return node.empty() ? Span::call_site() : node.front().span();
-}
-
-void place_at(TokenStream& piece, Span at) {
-  if (!at.is_call_site()) respan_built(piece, Span::located_at(at));
-}
-
-TokenStream placed_at(TokenStream piece, Span at) {
-  place_at(piece, at);
-  return piece;
-}
-
-Ident numbered_ident(std::string_view prefix, size_t index, Span span) {
-  std::string text(prefix);
-  text += std::to_string(index);
-  return Ident{std::move(text), span, 0};
+void Template::render(StreamBuilder& out, std::initializer_list<Binding> bindings) const {
+  render_range(tokens_, tokens_ + size_, bindings, kNoIndex, out);
 }
 
 }  // namespace velmora

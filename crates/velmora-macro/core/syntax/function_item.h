@@ -1,9 +1,6 @@
 // A function item with a body, as the async test attribute receives it.
 #pragma once
 
-#include <optional>
-#include <vector>
-
 #include "error/syntax_error.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"
@@ -17,18 +14,17 @@ struct FunctionItem {
   // Qualifiers through the where clause, as written: `const async unsafe
   // extern "C" fn name<…>(…) -> T where …`.
   TokenStream signature;
-  // Index in `signature` of the `async` keyword, when there is one.
-  std::optional<size_t> async_index;
-  Span fn_span;            // the `fn` keyword
-  Group body;              // the braces as written (span, and the original contents)
-  BlockContents contents;  // inner attributes and statements of the body
+  // The `async` keyword among the signature's trees; null when there is none.
+  const TokenTree* async_keyword = nullptr;
+  Span fn_span;                  // the `fn` keyword
+  const TokenTree* body = nullptr;  // the braces as written
+  BlockContents contents;        // inner attributes and statements of the body
 };
 
 // What the expanders need to know about a signature that
 // `parse_function_signature` consumed.
 struct FunctionSignature {
-  // Position of `async` among the signature's tokens, when there is one.
-  std::optional<size_t> async_index;
+  const TokenTree* async_keyword = nullptr;
   Span fn_span;  // the `fn` keyword
 };
 
@@ -39,10 +35,6 @@ Result<FunctionSignature> parse_function_signature(ParseInput& in);
 
 // The whole stream as one function item with a body; leftover tokens and
 // any other item are errors.
-Result<FunctionItem> parse_function_item(const TokenStream& item);
-
-// Attributes, visibility, signature, then a brace group at the body's span
-// holding `body_tokens`.
-TokenStream function_tokens(const FunctionItem& f, TokenStream body_tokens);
+Result<FunctionItem> parse_function_item(TokenStream item, Arena& arena);
 
 }  // namespace velmora

@@ -1,6 +1,6 @@
-// The cursor that every parse operation consumes: a position in one token
-// stream (the input, or the inside of a group). It is a small value, so a
-// speculative parse is a copy and committing it is an assignment.
+// The cursor that every parse operation consumes: a position in one run of
+// sibling trees (the input, or the inside of a group). It is a small value,
+// so a speculative parse is a copy and committing it is an assignment.
 //
 //     a + (b, c) , d
 //         ^ cursor at the group; `enter_group` yields a cursor over `b, c`
@@ -8,10 +8,9 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <string_view>
 
 #include "error/syntax_error.h"
+#include "token/arena.h"
 #include "token/limits.h"
 #include "token/token.h"
 
@@ -20,50 +19,71 @@ namespace velmora {
 class ParseInput {
  public:
   // `end_span` is where "unexpected end of input" errors point: the call
-  // site at top level, the closing delimiter inside a group.
-  explicit ParseInput(const TokenStream& stream, Span end_span = Span::call_site())
-      : ParseInput(stream.data(), stream.data() + stream.size(), end_span) {}
-  ParseInput(const TokenTree* begin, const TokenTree* end, Span end_span, size_t depth = 0)
-      : pos_(begin), end_(end), end_span_(end_span), depth_(depth) {}
+  // site at top level, the closing delimiter inside a group. Lists and
+  // error texts go to `arena`.
+  ParseInput(TokenStream stream, Arena& arena, Span end_span = Span::call_site(),
+             size_t depth = 0)
+      : pos_(stream.begin), end_(stream.end), arena_(&arena), end_span_(end_span), depth_(depth) {}
 
   bool is_empty() const { return pos_ == end_; }
-  size_t remaining() const { return static_cast<size_t>(end_ - pos_); }
 
   // The tree `n` positions ahead, or nullptr past the end.
-  const TokenTree* peek(size_t n = 0) const { return n < remaining() ? pos_ + n : nullptr; }
-  const TokenTree& advance() { return *pos_++; }
+  const TokenTree* peek(size_t n = 0) const {
+    const TokenTree* t = pos_;
+    for (; n > 0 && t != end_; --n) t = t->next();
+    return t == end_ ? nullptr : t;
+  }
+  const TokenTree& advance() {
+    const TokenTree& t = *pos_;
+    pos_ = pos_->next();
+    return t;
+  }
   // Moves past the next `n` trees, or to the end.
-  void skip(size_t n) { pos_ += n < remaining() ? n : remaining(); }
+  void skip(size_t n) {
+    for (; n > 0 && pos_ != end_; --n) pos_ = pos_->next();
+  }
 
   // True when the next token is the identifier `text` exactly (a raw
   // identifier `r#text` does not match).
-  bool peek_ident(std::string_view text, size_t n = 0) const;
+  bool peek_ident(Text text, size_t n = 0) const {
+    const TokenTree* t = peek(n);
+    return t && t->is_ident(text);
+  }
   // True when the next tokens spell the operator `op` (`=`, `=>`, `::`,
   // `..=`): each punctuation but the last joint to the next.
-  bool peek_punct(std::string_view op, size_t n = 0) const;
+  bool peek_punct(Text op, size_t n = 0) const;
   // Like `peek_punct`, but false when the operator is only the start of a
   // longer one (`=` before `=>` or `==`, `<` of `<=`, `|` of `||`).
-  bool peek_punct_exact(std::string_view op, size_t n = 0) const;
-  bool peek_group(Delimiter d, size_t n = 0) const;
+  bool peek_punct_exact(Text op, size_t n = 0) const;
+  bool peek_group(Delimiter d, size_t n = 0) const {
+    const TokenTree* t = peek(n);
+    return t && t->is_group(d);
+  }
 
   // Consume the operator `op` if it is next.
-  bool eat_punct(std::string_view op);
-  bool eat_ident(std::string_view text);
+  bool eat_punct(Text op);
+  bool eat_ident(Text text);
 
   // Parse the operator `op`, or fail with "expected `op`".
-  Status expect_punct(std::string_view op);
+  Status expect_punct(Text op);
 
-  // A cursor over the inside of the group at the front; nullptr-safe only
-  // after `peek_group`. Does not advance this cursor.
-  ParseInput enter_group() const;
+  // A cursor over the inside of the group at the front (only after
+  // `peek_group`). Does not advance this cursor.
+  ParseInput enter_group() const {
+    return ParseInput(inside(*pos_), *arena_, pos_->span_close(), depth_);
+  }
 
   // The span of the next token (of a group: its opening delimiter), or the
   // end span at the end of the input.
-  Span span() const;
+  Span span() const {
+    if (is_empty()) return end_span_;
+    return pos_->is_group() ? pos_->span_open() : pos_->span();
+  }
   Span end_span() const { return end_span_; }
 
   const TokenTree* position() const { return pos_; }
   const TokenTree* end() const { return end_; }
+  Arena& arena() const { return *arena_; }
   // Recursion depth of the parse so far: one unit per level of syntactic
   // nesting, counted by the guards of the rules that parse a nested
   // construct. A cursor over a group starts at its parent's depth; the rule
@@ -76,16 +96,17 @@ class ParseInput {
   //     if (!guard) return in.error("expression is nested too deeply");
   friend class DepthGuard;
 
-  // The trees consumed since `mark`, copied.
-  TokenStream since(const TokenTree* mark) const { return TokenStream(mark, pos_); }
+  // The trees consumed since `mark`.
+  TokenStream since(const TokenTree* mark) const { return {mark, pos_}; }
 
   // An error at the next token; at the end of the input, at the end span,
   // with the message prefixed by "unexpected end of input, ".
-  SyntaxError error(std::string_view message) const;
+  SyntaxError error(Text message) const;
 
  private:
   const TokenTree* pos_;
   const TokenTree* end_;
+  Arena* arena_;
   Span end_span_;
   size_t depth_ = 0;
 };

@@ -1,8 +1,8 @@
 // The host-language syntax the macros parse: expressions, patterns, types,
 // paths, blocks and function items, over the token model.
 //
-// The parser is a recogniser: a node keeps the tokens it was parsed from
-// (with their own spans) and the few facts the expanders ask about it, not a
+// The parser is a recogniser: a node is the run of input trees it was parsed
+// from (never a copy) and the few facts the expanders ask about it, not a
 // full tree. Every rule consumes exactly its construct and leaves the cursor
 // on the first token after it; on failure it returns the first error met,
 // at the token that breaks the rule, worded as Rust parsers word it
@@ -10,10 +10,8 @@
 // "expected `,`", "unexpected token").
 #pragma once
 
-#include <optional>
-#include <vector>
-
 #include "error/syntax_error.h"
+#include "token/arena.h"
 #include "syntax/parse_input.h"
 #include "token/token.h"
 
@@ -48,7 +46,7 @@ struct Type {
 // trailing `;` belongs to it).
 struct BlockContents {
   TokenStream inner_attributes;
-  std::vector<TokenStream> statements;
+  List<TokenStream> statements;
 };
 
 // One expression of the full grammar, struct literals allowed.
@@ -61,7 +59,7 @@ Result<Expression> parse_arm_body(ParseInput& in);
 
 // Expressions separated by commas, with an optional trailing comma, to the
 // end of `in` (the operands of `join!`, `try_join!` and `stream_select!`).
-Result<std::vector<Expression>> parse_expression_list(ParseInput& in);
+Result<List<Expression>> parse_expression_list(ParseInput& in);
 
 // A pattern with an optional leading `|` and `|` alternatives.
 Result<Pattern> parse_pattern(ParseInput& in);

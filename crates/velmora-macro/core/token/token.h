@@ -1,184 +1,83 @@
-// The token model shared by every part of the core: the same four kinds of
-// token tree the compiler hands to a procedural macro (identifier,
-// punctuation, literal, delimited group), as plain values.
+// The macro's input as the core reads it: one flat array of token trees in
+// pre-order, decoded once from the input buffer (abi/codec.h).
 //
-// A token that came from the macro's input remembers where it came from
-// (`origin`, its pre-order index in the input, counting from 1). When it
-// reaches the output unchanged, the boundary hands the compiler's own tree
-// back instead of rebuilding it, so input tokens keep their spans exactly.
-// A token built by the core has origin 0.
+// A group is its opening record, then its contents, then a closing record;
+// the opening record knows how many records the whole group spans, so
+// stepping over a tree is one addition and a cursor is a pointer:
+//
+//     a ( b , c ) d         a  (  b  ,  c  )  d
+//                           1  4  1  1  1  .  1     <- size of each tree
+//
+// A `TokenStream` is a run of sibling trees, `[begin, end)`: the input, the
+// inside of a group, or the trees a syntax node was parsed from. Input trees
+// are never copied: the output names them by their pre-order index, and the
+// Rust side hands the compiler's own trees back (quote/stream_builder.h).
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
+
+#include "token/span.h"
+#include "token/text.h"
 
 namespace velmora {
 
-// Which part of an input tree a span denotes. Only groups have distinct
-// parts: the opening and the closing delimiter.
-enum class SpanPart : uint8_t { Whole = 0, Open = 1, Close = 2 };
+enum class TokenKind : uint8_t { Ident = 0, Punct = 1, Literal = 2, Open = 3, Close = 4 };
 
-// How a span at an input tree resolves names: as that tree does, or as the
-// call site does. The second is a template token placed at a user's token:
-// it means what the template means, and rustc reports errors about it at
-// the user's token.
-enum class SpanResolution : uint8_t { Tree = 0, CallSite = 1 };
-
-// A span is a reference to an input tree (pre-order index from 1), or the
-// call site (tree 0). The compiler's real spans stay on the Rust side.
-struct Span {
+struct TokenTree {
+  TokenKind kind = TokenKind::Ident;
+  // Ident: 1 for a raw identifier. Punct: its Spacing. Open and Close: the
+  // group's Delimiter.
+  uint8_t flag = 0;
+  char ch = 0;  // Punct: the character
+  // The pre-order index of this tree in the macro's input, from 1 (a Close
+  // carries its group's). Every span of the input is one of these.
   uint32_t tree = 0;
-  SpanPart part = SpanPart::Whole;
-  SpanResolution resolution = SpanResolution::Tree;
+  // The records this tree spans: 1, or for an Open the whole group with its
+  // contents and its Close.
+  uint32_t size = 1;
+  // Ident: the name without `r#`. Literal: its source text, suffix included.
+  Text text;
 
-  static constexpr Span call_site() { return {}; }
-  // The call site's name resolution at the location of `at` (the call site
-  // itself when `at` is).
-  static constexpr Span located_at(Span at) {
-    return at.is_call_site() ? call_site() : Span{at.tree, at.part, SpanResolution::CallSite};
+  bool is_ident() const { return kind == TokenKind::Ident; }
+  // The identifier `name` exactly: a raw `r#name` does not match.
+  bool is_ident(Text name) const { return kind == TokenKind::Ident && flag == 0 && text == name; }
+  bool is_raw() const { return kind == TokenKind::Ident && flag == 1; }
+  bool is_punct() const { return kind == TokenKind::Punct; }
+  bool is_punct(char c) const { return kind == TokenKind::Punct && ch == c; }
+  bool is_joint() const { return kind == TokenKind::Punct && flag == 1; }
+  bool is_literal() const { return kind == TokenKind::Literal; }
+  bool is_group() const { return kind == TokenKind::Open; }
+  bool is_group(Delimiter d) const { return kind == TokenKind::Open && delimiter() == d; }
+  Delimiter delimiter() const { return static_cast<Delimiter>(flag); }
+  Spacing spacing() const { return static_cast<Spacing>(flag); }
+
+  // The whole tree's span; of a group's delimiters.
+  Span span() const { return Span{tree}; }
+  Span span_open() const { return Span{tree, SpanPart::Open}; }
+  Span span_close() const { return Span{tree, SpanPart::Close}; }
+
+  // The tree after this one, at the same level.
+  const TokenTree* next() const { return this + size; }
+};
+
+// A run of sibling trees.
+struct TokenStream {
+  const TokenTree* begin = nullptr;
+  const TokenTree* end = nullptr;
+
+  bool empty() const { return begin == end; }
+  // The first tree's span, or the call site for an empty stream: where a
+  // user's node is.
+  Span location() const { return empty() ? Span::call_site() : begin->span(); }
+  // The number of trees (not records).
+  uint32_t count() const {
+    uint32_t n = 0;
+    for (const TokenTree* t = begin; t != end; t = t->next()) ++n;
+    return n;
   }
-  constexpr bool is_call_site() const { return tree == 0; }
-  constexpr bool is_located() const { return resolution == SpanResolution::CallSite; }
-  friend constexpr bool operator==(Span, Span) = default;
 };
 
-enum class Spacing : uint8_t { Alone = 0, Joint = 1 };
-enum class Delimiter : uint8_t { Parenthesis = 0, Brace = 1, Bracket = 2, None = 3 };
-
-class TokenTree;
-using TokenStream = std::vector<TokenTree>;
-
-// `text` is the identifier as written; a raw identifier keeps its `r#`.
-struct Ident {
-  std::string text;
-  Span span;
-  uint32_t origin = 0;
-
-  bool is_raw() const { return text.size() > 2 && text[0] == 'r' && text[1] == '#'; }
-  friend bool operator==(const Ident&, const Ident&) = default;
-};
-
-struct Punct {
-  char ch = 0;
-  Spacing spacing = Spacing::Alone;
-  Span span;
-  uint32_t origin = 0;
-  friend bool operator==(const Punct&, const Punct&) = default;
-};
-
-// `text` is the literal's source text, suffix included (`1u8`, `"a\n"`, `'c'`).
-struct Literal {
-  std::string text;
-  Span span;
-  uint32_t origin = 0;
-  friend bool operator==(const Literal&, const Literal&) = default;
-};
-
-// An immutable token stream shared by reference count: copying one (which
-// the expanders do for every re-emitted group) costs one atomic increment.
-// The count is atomic because templates are shared by every thread that
-// expands. Written by hand rather than as a `std::shared_ptr`, whose header
-// costs every translation unit more to compile than most of the core does.
-class SharedStream {
- public:
-  SharedStream() = default;
-  explicit SharedStream(TokenStream tokens);
-  SharedStream(const SharedStream& other) noexcept : node_(other.node_) { retain(); }
-  SharedStream(SharedStream&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
-  SharedStream& operator=(const SharedStream& other) noexcept;
-  SharedStream& operator=(SharedStream&& other) noexcept;
-  ~SharedStream() { release(); }
-
-  // The stream; an empty one for a default-constructed handle.
-  const TokenStream& operator*() const;
-  const TokenStream* operator->() const { return &**this; }
-
- private:
-  struct Node;
-  void retain() const noexcept;
-  void release() noexcept;
-
-  Node* node_ = nullptr;
-};
-
-struct Group {
-  Delimiter delimiter = Delimiter::Parenthesis;
-  SharedStream stream;
-  Span span;
-  uint32_t origin = 0;
-
-  Group() = default;
-  Group(Delimiter d, TokenStream inner, Span s = Span::call_site());
-
-  const TokenStream& tokens() const { return *stream; }
-  // The spans of the delimiters: for a group from the input, its open and
-  // close parts; for a built group, its own span.
-  Span span_open() const;
-  Span span_close() const;
-  friend bool operator==(const Group& a, const Group& b);
-};
-
-enum class TokenKind : uint8_t { Ident = 0, Punct = 1, Literal = 2, Group = 3 };
-
-// One of the four kinds, as a tagged union whose copying and destruction
-// live in one translation unit instead of being instantiated in each.
-class TokenTree {
- public:
-  TokenTree(Ident v);
-  TokenTree(Punct v);
-  TokenTree(Literal v);
-  TokenTree(Group v);
-  TokenTree(const TokenTree& other);
-  TokenTree(TokenTree&& other) noexcept;
-  TokenTree& operator=(const TokenTree& other);
-  TokenTree& operator=(TokenTree&& other) noexcept;
-  ~TokenTree();
-
-  TokenKind kind() const { return kind_; }
-  const Ident* ident() const { return kind_ == TokenKind::Ident ? &ident_ : nullptr; }
-  const Punct* punct() const { return kind_ == TokenKind::Punct ? &punct_ : nullptr; }
-  const Literal* literal() const { return kind_ == TokenKind::Literal ? &literal_ : nullptr; }
-  const Group* group() const { return kind_ == TokenKind::Group ? &group_ : nullptr; }
-  Ident* ident() { return kind_ == TokenKind::Ident ? &ident_ : nullptr; }
-  Punct* punct() { return kind_ == TokenKind::Punct ? &punct_ : nullptr; }
-  Literal* literal() { return kind_ == TokenKind::Literal ? &literal_ : nullptr; }
-  Group* group() { return kind_ == TokenKind::Group ? &group_ : nullptr; }
-
-  Span span() const;
-  uint32_t origin() const;
-  // Sets the span and forgets the origin: the tree now counts as built.
-  void set_span(Span s) { set_span(s, 0); }
-  // Sets both: for a tool that renumbers the trees of several inputs.
-  void set_span(Span s, uint32_t origin);
-
-  bool is_ident(std::string_view text) const;
-  bool is_punct(char c) const;
-  friend bool operator==(const TokenTree& a, const TokenTree& b);
-
- private:
-  void construct_from(const TokenTree& other);
-  void construct_from(TokenTree&& other) noexcept;
-  void destroy() noexcept;
-
-  TokenKind kind_;
-  union {
-    Ident ident_;
-    Punct punct_;
-    Literal literal_;
-    Group group_;
-  };
-};
-
-// Builders for template and test code. Every token they make is at the call
-// site unless a span is given.
-Ident make_ident(std::string_view text, Span span = Span::call_site());
-Punct make_punct(char ch, Spacing spacing = Spacing::Alone, Span span = Span::call_site());
-Literal make_literal(std::string_view text, Span span = Span::call_site());
-
-// Appends `tail` flat (no wrapping group).
-void append(TokenStream& out, const TokenStream& tail);
-void append(TokenStream& out, TokenStream&& tail);
+// The contents of the group `g`.
+inline TokenStream inside(const TokenTree& g) { return {&g + 1, &g + g.size - 1}; }
 
 }  // namespace velmora

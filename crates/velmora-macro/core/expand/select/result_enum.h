@@ -9,24 +9,24 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
-#include "token/token.h"
+#include "quote/stream_builder.h"
 
 namespace velmora {
 
 // An enum item, as its tokens.
 struct EnumItem {
-  TokenStream tokens;
+  Piece tokens;
 };
 
 struct ResultEnum {
-  std::vector<Ident> variants;  // `_0` … `_{n-1}`, in case order
+  List<Ident> variants;  // `_0` … `_{n-1}`, in case order
   EnumItem declaration;
 };
 
 // The variant identifiers carry `variant_span`; every other token of the
 // declaration is at the call site. Total: it cannot fail on any input.
-ResultEnum declare_result_enum(Ident name, size_t variant_count, bool complete, Span variant_span);
+ResultEnum declare_result_enum(Arena& arena, const Ident& name, size_t variant_count,
+                               bool complete, Span variant_span);
 
 }  // namespace velmora

@@ -5,23 +5,27 @@
 // `select_biased!` always in case order.
 #pragma once
 
-#include <optional>
-#include <utility>
-#include <vector>
-
+#include "quote/stream_builder.h"
 #include "syntax/syntax.h"
 #include "token/token.h"
 
 namespace velmora {
 
+struct FutureHandler {
+  Pattern pattern;
+  Expression handler;
+};
+
 // The parsed cases of one select. Element i of `future_exprs` and of
 // `future_handlers` belong to the i-th future case in source order; where
 // the `complete` and `default` cases stood is not kept.
 struct Select {
-  std::optional<Expression> complete_handler;
-  std::optional<Expression> default_handler;
-  std::vector<Expression> future_exprs;
-  std::vector<std::pair<Pattern, Expression>> future_handlers;
+  bool has_complete = false;
+  Expression complete_handler;
+  bool has_default = false;
+  Expression default_handler;
+  List<Expression> future_exprs;
+  List<FutureHandler> future_handlers;
 };
 
 // Cases up to the end of `in`: `pattern = future => handler`,
@@ -31,8 +35,8 @@ struct Select {
 Result<Select> parse_select(ParseInput& in);
 
 // The expansion, or the rendered parse error as the whole output.
-TokenStream select(const TokenStream& input);
-TokenStream select_biased(const TokenStream& input);
-TokenStream select_inner(const TokenStream& input, bool shuffle_pollers);
+void select(TokenStream input, StreamBuilder& out);
+void select_biased(TokenStream input, StreamBuilder& out);
+void select_inner(TokenStream input, bool shuffle_pollers, StreamBuilder& out);
 
 }  // namespace velmora

@@ -339,13 +339,14 @@ fn every_core_source_is_in_one_unit_file_of_each_layout() {
     // The committed unit files against the sources, for few compilers and
     // for many (the build fails otherwise; this names the problem in a test
     // run too, whatever the machine's core count).
-    let narrow: &[&str] = &["units/parse.cpp", "units/expand.cpp", "units/text.cpp"];
+    let narrow: &[&str] = &["units/narrow_1.cpp", "units/narrow_2.cpp"];
     let wide: &[&str] = &[
         "units/wide_1.cpp",
         "units/wide_2.cpp",
         "units/wide_3.cpp",
         "units/wide_4.cpp",
-        "units/text.cpp",
+        "units/wide_5.cpp",
+        "units/wide_6.cpp",
     ];
     let dir = Path::new(env!("CARGO_MANIFEST_DIR")).join("../velmora-macro");
     let previous = std::env::current_dir().unwrap();
@@ -354,7 +355,7 @@ fn every_core_source_is_in_one_unit_file_of_each_layout() {
         let units = cxx::units::core_units(".", jobs);
         let names: Vec<&str> = units.iter().map(|u| u.source.as_str()).collect();
         assert_eq!(names, want, "{jobs} jobs");
-        assert_eq!(units.iter().filter(|u| u.cold).count(), 1, "{jobs} jobs");
+        assert!(units.iter().all(|u| !u.cold), "{jobs} jobs");
     }
     std::env::set_current_dir(previous).unwrap();
 }

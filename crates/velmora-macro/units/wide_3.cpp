@@ -1,8 +1,6 @@
-// A unit of the cargo build with four compilers or more: see
-// build/cxx/units.rs. The four balance the sources by size.
-#include "../core/expand/join/join.cpp"
-#include "../core/expand/select/keyword.cpp"
-#include "../core/expand/select/select.cpp"
-#include "../core/quote/quote.cpp"
-#include "../core/syntax/block.cpp"
-#include "../core/syntax/pat.cpp"
+// A unit of the cargo build with four compilers or more: see build/cxx/units.rs.
+#include "../core/error/internal_fault.cpp"
+#include "../core/expand/stream_select/stream_select.cpp"
+#include "../core/syntax/function_item.cpp"
+#include "../core/syntax/parse_input.cpp"
+#include "../core/syntax/ty.cpp"

@@ -20,14 +20,12 @@ pub struct Unit {
 }
 
 /// The core's unit files for a build that runs up to `jobs` compilers at
-/// once, longest to compile first, and whether each is cold. Up to three
-/// compilers: the input side (the ABI and the syntax rules), the output side
-/// (tokens, errors, templates and the expanders), and the lexer and printer;
-/// with four or more, the hot sources spread over four units balanced by
-/// size beside the same lexer and printer unit. Measured (cold builds as a
-/// dependency, against the syn crate, at `-O2`): on 15 cores the four take
-/// about a quarter less wall time for a few percent more CPU; on 2 cores
-/// the three take the least of both.
+/// once, and whether each is cold. The sources are spread over the units by
+/// their measured compile time, so that the units take about as long as
+/// each other: two for up to three compilers, six for four or more. The
+/// core includes no standard header but a few small C ones, so a unit costs
+/// little more than its own lines: more units cost almost no more CPU, and
+/// the wall time of the C++ is that of the longest unit.
 pub fn core_units(crate_dir: &str, jobs: usize) -> Vec<Unit> {
     if jobs >= 4 {
         units_of(crate_dir, &WIDE_UNITS)
@@ -36,13 +34,14 @@ pub fn core_units(crate_dir: &str, jobs: usize) -> Vec<Unit> {
     }
 }
 
-pub const NARROW_UNITS: [(&str, bool); 3] = [("parse", false), ("expand", false), ("text", true)];
-pub const WIDE_UNITS: [(&str, bool); 5] = [
+pub const NARROW_UNITS: [(&str, bool); 2] = [("narrow_1", false), ("narrow_2", false)];
+pub const WIDE_UNITS: [(&str, bool); 6] = [
     ("wide_1", false),
     ("wide_2", false),
     ("wide_3", false),
     ("wide_4", false),
-    ("text", true),
+    ("wide_5", false),
+    ("wide_6", false),
 ];
 /// The units named in `layout`, for the velmora-macro package folder
 /// `crate_dir` (`.` or a relative path from another package). Fails the

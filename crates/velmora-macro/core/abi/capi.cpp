@@ -120,6 +120,8 @@ extern "C" int32_t velmora_expand(uint32_t macro_id, const uint8_t* input, size_
   *output = {nullptr, 0};
   try {
     return expand_checked(macro_id, input, input_len, output);
+  } catch (const velmora::InternalFault& e) {
+    return fault("internal error: ", e.what, output);
   } catch (const std::bad_alloc&) {
     return fault("out of memory while expanding", nullptr, output);
   } catch (const std::exception& e) {

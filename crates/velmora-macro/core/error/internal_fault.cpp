@@ -1,9 +1,7 @@
-#include <stdexcept>
-
 #include "error/syntax_error.h"
 
 namespace velmora {
 
-void internal_fault(const char* what) { throw std::logic_error(what); }
+void internal_fault(const char* what) { throw InternalFault{what}; }
 
 }  // namespace velmora

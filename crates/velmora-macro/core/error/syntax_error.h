@@ -20,8 +20,11 @@ struct SyntaxError {
   Text message() const { return text; }
 };
 
-// A fault in the core itself, never a user error: it throws, and the C
-// entry point reports it as a fault.
+// A fault in the core itself, never a user error: it throws an
+// `InternalFault`, and the C entry point reports it as a fault.
+struct InternalFault {
+  const char* what;
+};
 [[noreturn, gnu::cold]] void internal_fault(const char* what);
 
 // A value or the first error met while producing it. Both are plain data,

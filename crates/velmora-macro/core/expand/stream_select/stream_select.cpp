@@ -1,22 +1,18 @@
 #include "expand/stream_select/stream_select.h"
 
-#include <string>
-#include <vector>
-
 #include "quote/quote.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"
-#include "token/literal_text.h"
 
 namespace velmora {
 
 namespace {
 
 // Fewer than two operands: this is the whole (successful) output.
-TokenStream too_few_operands() {
+void too_few_operands(StreamBuilder& out) {
   static const Template kTooFew(
       R"(compile_error!("stream select macro needs at least two arguments."))");
-  return kTooFew.render();
+  kTooFew.render(out);
 }
 
 // The merged stream. Two places are written for soundness rather than the
@@ -30,9 +26,9 @@ TokenStream too_few_operands() {
 //    retirement statements.
 // The operand types are never looked at here; rustc checks them against the
 // where clauses when it compiles the block.
-TokenStream merged_stream(const std::vector<Ident>& params, const std::vector<Ident>& slots,
-                          const std::vector<Ident>& dones, const std::vector<TokenStream>& indices,
-                          const std::vector<Expression>& operands) {
+void merged_stream(const List<Ident>& params, const List<Ident>& slots, const List<Ident>& dones,
+                   const List<Piece>& indices, const List<TokenStream>& operands,
+                   StreamBuilder& out) {
   static const Template kBlock(R"({
     #[derive(Debug)]
     struct StreamSelect<#(#param),*>(#(__velmora_crate::Option<#param>),*);
@@ -120,32 +116,44 @@ TokenStream merged_stream(const std::vector<Ident>& params, const std::vector<Id
 
     StreamSelect(#(__velmora_crate::Some(#expr)),*)
 })");
-  return kBlock.render({{"param", params},
-                        {"slot", slots},
-                        {"done", dones},
-                        {"index", indices},
-                        {"expr", operands}});
+  kBlock.render(out, {{"param", params},
+                      {"slot", slots},
+                      {"done", dones},
+                      {"index", indices},
+                      {"expr", operands}});
 }
 
 }  // namespace
 
-Result<TokenStream> stream_select(const TokenStream& input) {
-  ParseInput in(input);
-  VM_TRY(std::vector<Expression> operands, parse_expression_list(in));
-  const size_t n = operands.size();
-  if (n < 2) return too_few_operands();
+Status stream_select(TokenStream input, StreamBuilder& out) {
+  Arena& arena = out.arena();
+  ParseInput in(input, arena);
+  VM_TRY(const List<Expression> operands, parse_expression_list(in));
+  const uint32_t n = operands.size;
+  if (n < 2) {
+    too_few_operands(out);
+    return success();
+  }
 
-  std::vector<Ident> params, slots, dones;
-  std::vector<TokenStream> indices;
-  params.reserve(n);
-  slots.reserve(n);
-  dones.reserve(n);
-  indices.reserve(n);
-  for (size_t i = 0; i < n; ++i) params.push_back(numbered_ident("_", i));
-  for (size_t i = 0; i < n; ++i) slots.push_back(numbered_ident("__", i));
-  for (size_t i = 0; i < n; ++i) dones.push_back(numbered_ident("___", i));
-  for (size_t i = 0; i < n; ++i) indices.push_back({make_literal(integer_literal(i))});
-  return merged_stream(params, slots, dones, indices, operands);
+  List<Ident> params, slots, dones;
+  List<TokenStream> exprs;
+  params.reserve(arena, n);
+  slots.reserve(arena, n);
+  dones.reserve(arena, n);
+  exprs.reserve(arena, n);
+  for (uint32_t i = 0; i < n; ++i) params.push(arena, numbered_ident(arena, "_", i));
+  for (uint32_t i = 0; i < n; ++i) slots.push(arena, numbered_ident(arena, "__", i));
+  for (uint32_t i = 0; i < n; ++i) dones.push(arena, numbered_ident(arena, "___", i));
+  // The tuple-field indices, unsuffixed integer literals: one builder holds
+  // them all, and each is a piece of one token once it stops growing.
+  StreamBuilder literals(arena);
+  for (uint32_t i = 0; i < n; ++i) literals.literal(arena.numbered("", i));
+  List<Piece> indices;
+  indices.reserve(arena, n);
+  for (uint32_t i = 0; i < n; ++i) indices.push(arena, Piece{literals.data() + i, 1});
+  for (const Expression& e : operands) exprs.push(arena, e.tokens);
+  merged_stream(params, slots, dones, indices, exprs, out);
+  return success();
 }
 
 }  // namespace velmora

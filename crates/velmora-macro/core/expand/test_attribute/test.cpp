@@ -1,8 +1,6 @@
 #include "expand/test_attribute/test.h"
 
-#include <utility>
-#include <vector>
-
+#include "error/render.h"
 #include "error/syntax_error.h"
 #include "quote/quote.h"
 #include "syntax/function_item.h"
@@ -12,6 +10,13 @@
 namespace velmora {
 
 namespace {
+
+// The last tree of a non-empty stream.
+const TokenTree& last_tree(TokenStream s) {
+  const TokenTree* t = s.begin;
+  while (t->next() != s.end) t = t->next();
+  return *t;
+}
 
 // The spans of the call that replaces the body: S for the path
 // `::velmora_test::__private`, E for the rest. Taken from the top-level
@@ -24,100 +29,100 @@ struct CallSpans {
 
 CallSpans call_spans(const BlockContents& contents) {
   if (contents.statements.empty()) return {};
-  const TokenStream& last = contents.statements.back();
+  const TokenStream last = contents.statements[contents.statements.size - 1];
   if (last.empty()) return {};
-  return {last.front().span(), last.back().span()};
+  return {last.begin->span(), last_tree(last).span()};
 }
 
 // The written body without its inner attributes: the original group when it
 // has none (handed back whole), otherwise a brace group at its span holding
 // what follows them.
-TokenTree body_without_inner_attributes(const FunctionItem& f) {
-  const size_t skip = f.contents.inner_attributes.size();
-  if (skip == 0) return f.body;
-  const TokenStream& inside = f.body.tokens();
-  return Group(Delimiter::Brace, TokenStream(inside.begin() + skip, inside.end()), f.body.span);
+void body_without_inner_attributes(const FunctionItem& f, StreamBuilder& out) {
+  const uint32_t skip = f.contents.inner_attributes.count();
+  if (skip == 0) return out.tree(*f.body);
+  TokenStream rest = inside(*f.body);
+  for (uint32_t i = 0; i < skip; ++i) rest.begin = rest.begin->next();
+  out.open(Delimiter::Brace, f.body->span());
+  out.stream(rest);
+  out.close();
 }
 
-// `::velmora_test::__private::block_on(async ⟨body⟩)`, spanned S then E.
-TokenStream block_on_call(const FunctionItem& f) {
-  static const Template kPath("::velmora_test::__private");
-  static const Template kCall("::block_on(async #body)");
+// `::velmora_test::__private::block_on(async ⟨body⟩)`, the path at S, the
+// rest at E: these spans replace the call site exactly (they are the
+// user's own, with their name resolution), so the tokens are spelled here
+// rather than placed.
+void block_on_call(const FunctionItem& f, StreamBuilder& out) {
   const CallSpans spans = call_spans(f.contents);
-  const TokenTree body = body_without_inner_attributes(f);
-
-  TokenStream call = kPath.render();
-  respan_built(call, spans.s);
-  TokenStream rest = kCall.render({{"body", body}});
-  respan_built(rest, spans.e);
-  append(call, std::move(rest));
-
-  // Always an expression by construction; anything else is a fault here.
-  ParseInput in(call);
-  Result<Expression> parsed = parse_expression(in);
-  if (!parsed.ok() || !in.is_empty()) internal_fault("the block_on call does not parse");
-  return std::move(parsed).value().tokens;
+  out.op("::", spans.s);
+  out.ident("velmora_test", spans.s);
+  out.op("::", spans.s);
+  out.ident("__private", spans.s);
+  out.op("::", spans.e);
+  out.ident("block_on", spans.e);
+  out.open(Delimiter::Parenthesis, spans.e);
+  out.ident("async", spans.e);
+  body_without_inner_attributes(f, out);
+  out.close();
 }
 
 // A declarative macro that writes the test (`$v:vis async fn $n() $body`)
 // hands its fragments over as invisible groups. At the top level of a
 // function item such a group can only hold a visibility, a type, a bound or
 // the body, so it is opened before the parse; nested ones are opened too.
-TokenStream open_invisible_groups(const TokenStream& item) {
-  TokenStream out;
-  out.reserve(item.size());
-  struct Level {
-    const TokenStream* tokens;
-    size_t next;
-  };
-  std::vector<Level> stack{{&item, 0}};
-  while (!stack.empty()) {
-    Level& level = stack.back();
-    if (level.next == level.tokens->size()) {
-      stack.pop_back();
+// The trees keep their input indices, so what the output names of them is
+// the input's. Without such a group the item is parsed where it is.
+TokenStream open_invisible_groups(TokenStream item, Arena& arena) {
+  bool any = false;
+  for (const TokenTree* t = item.begin; t != item.end; t = t->next()) {
+    if (t->is_group(Delimiter::None)) any = true;
+  }
+  if (!any) return item;
+  // At this level every record is a tree to keep whole, the opening of an
+  // invisible group to step into, or the closing of one stepped into.
+  const uint32_t records = static_cast<uint32_t>(item.end - item.begin);
+  TokenTree* flat = arena.allocate_array<TokenTree>(records);
+  uint32_t n = 0;
+  for (const TokenTree* t = item.begin; t != item.end;) {
+    if (t->is_group(Delimiter::None) || t->kind == TokenKind::Close) {
+      ++t;
       continue;
     }
-    const TokenTree& tree = (*level.tokens)[level.next++];
-    const Group* g = tree.group();
-    if (g && g->delimiter == Delimiter::None) {
-      stack.push_back({&g->tokens(), 0});
-    } else {
-      out.push_back(tree);
-    }
+    for (uint32_t i = 0; i < t->size; ++i) flat[n++] = t[i];
+    t = t->next();
   }
-  return out;
+  return {flat, flat + n};
 }
 
-TokenStream signature_without_async(const FunctionItem& f) {
-  TokenStream out;
-  out.reserve(f.signature.size());
-  for (size_t i = 0; i < f.signature.size(); ++i) {
-    if (i != *f.async_index) out.push_back(f.signature[i]);
-  }
-  return out;
+// The signature's trees before and after `async`.
+void signature_without_async(const FunctionItem& f, StreamBuilder& out) {
+  out.stream({f.signature.begin, f.async_keyword});
+  out.stream({f.async_keyword->next(), f.signature.end});
 }
 
 }  // namespace
 
-TokenStream test(const TokenStream& arguments, const TokenStream& item) {
+void test(TokenStream arguments, TokenStream item, StreamBuilder& out) {
   if (!arguments.empty()) {
     return render(
-        SyntaxError("invalid argument", arguments.front().span(), arguments.back().span()));
+        SyntaxError("invalid argument", arguments.begin->span(), last_tree(arguments).span()), out);
   }
-  Result<FunctionItem> parsed = parse_function_item(open_invisible_groups(item));
-  if (!parsed.ok()) return render(parsed.error());
-  FunctionItem f = std::move(parsed).value();
-  if (!f.async_index) return render(SyntaxError("Only async functions are supported", f.fn_span));
-
-  TokenStream body = f.contents.inner_attributes;
-  append(body, block_on_call(f));
-  f.signature = signature_without_async(f);
-  f.async_index.reset();
+  Arena& arena = out.arena();
+  Result<FunctionItem> parsed = parse_function_item(open_invisible_groups(item, arena), arena);
+  if (!parsed.ok()) return render(parsed.error(), out);
+  const FunctionItem& f = parsed.value();
+  if (!f.async_keyword) {
+    return render(SyntaxError("Only async functions are supported", f.fn_span), out);
+  }
 
   static const Template kTestAttribute("#[::core::prelude::v1::test]");
-  TokenStream out = kTestAttribute.render();
-  append(out, function_tokens(f, std::move(body)));
-  return out;
+  kTestAttribute.render(out);
+  out.stream(f.outer_attributes);
+  out.stream(f.visibility);
+  signature_without_async(f, out);
+  out.open(Delimiter::Brace, f.body->span());
+  out.stream(f.contents.inner_attributes);
+  block_on_call(f, out);
+  out.close();
 }
 
 }  // namespace velmora

@@ -1,0 +1,13 @@
+// A unit of the cargo build with up to three compilers: see build/cxx/units.rs.
+#include "../core/abi/capi.cpp"
+#include "../core/abi/codec.cpp"
+#include "../core/error/internal_fault.cpp"
+#include "../core/expand/join/join.cpp"
+#include "../core/expand/test_attribute/test.cpp"
+#include "../core/quote/stream_builder.cpp"
+#include "../core/syntax/expr_control.cpp"
+#include "../core/syntax/generics.cpp"
+#include "../core/syntax/item.cpp"
+#include "../core/syntax/pat.cpp"
+#include "../core/syntax/path.cpp"
+#include "../core/token/arena.cpp"

@@ -10,13 +10,13 @@
 //         match __select_result { ⟨one arm per case⟩ }
 //     }
 //
-// Each piece of the block is one template; the pieces that depend on the
-// input are chosen here and bound into the outer template.
-#include <utility>
-#include <vector>
-
-#include "expand/select/result_enum.h"
+// Each piece of the block is one template rendered into a builder of its
+// own; the pieces that depend on the input are chosen here and bound into
+// the outer template.
 #include "expand/select/select.h"
+
+#include "error/render.h"
+#include "expand/select/result_enum.h"
 #include "quote/quote.h"
 
 namespace velmora {
@@ -26,32 +26,61 @@ namespace {
 // The panic message when every future has terminated and there is no
 // `complete` case, as one string literal of 103 characters. Its backslash
 // continuation drops the line feed and the twenty spaces at run time.
-constexpr std::string_view kAllCompletedMessage =
+constexpr char kAllCompletedMessage[] =
     "\"all futures in select! were completed,\\\n"
     "                    but no `complete =>` handler was provided\"";
 
+// One piece per case, cut out of one builder once it no longer grows:
+// `begin_case` before rendering case i, `finish` after the last.
+class CasePieces {
+ public:
+  CasePieces(Arena& arena, uint32_t n)
+      : built(arena), starts_(arena.allocate_array<uint32_t>(n + 1)), n_(n) {}
+
+  void begin_case(uint32_t i) { starts_[i] = built.size(); }
+  uint32_t start(uint32_t i) const { return starts_[i]; }
+
+  List<Piece> finish() {
+    starts_[n_] = built.size();
+    List<Piece> pieces;
+    pieces.reserve(built.arena(), n_);
+    for (uint32_t i = 0; i < n_; ++i) {
+      pieces.push(built.arena(), Piece{built.data() + starts_[i], starts_[i + 1] - starts_[i]});
+    }
+    return pieces;
+  }
+
+  StreamBuilder built;
+
+ private:
+  uint32_t* starts_;
+  uint32_t n_;
+};
+
 // A path operand stays the caller's: it is only checked, then polled in
 // place through its own path.
-TokenStream path_operand_binding(const Expression& path) {
+void path_operand_binding(StreamBuilder& b, const Expression& path) {
   static const Template kAssertions(
       "__velmora_crate::async_await::assert_fused_future(&#path);"
       "__velmora_crate::async_await::assert_unpin(&#path);");
-  return placed_at(kAssertions.render({{"path", path}}), location_of(path.tokens));
+  const uint32_t from = b.size();
+  kAssertions.render(b, {{"path", path.tokens}});
+  b.place_at(path.tokens.location(), from);
 }
 
 // Any other operand is evaluated once into a fresh binding named after its
 // case.
-TokenStream fresh_operand_binding(const Ident& var, const Expression& expr) {
+void fresh_operand_binding(StreamBuilder& b, const Ident& var, const Expression& expr) {
   static const Template kLet("let mut #var = #expr;");
-  return kLet.render({{"var", var}, {"expr", expr}});
+  kLet.render(b, {{"var", var}, {"expr", expr.tokens}});
 }
 
 // The poller of one case: pins the future where it stands, skips it once it
 // has terminated, else polls it once and wraps a ready output in the case's
 // variant. The second statement turns it into a trait object so that all
-// pollers fit one array.
-TokenStream poller_definition(const Ident& var, const Expression& fut, const Ident& result_enum,
-                              const Expression& operand) {
+// pollers fit one array. `fut` is the operand's path, or the fresh binding.
+void poller_definition(StreamBuilder& b, const Ident& var, const Fragment& fut,
+                       const Ident& result_enum, const Expression& operand) {
   static const Template kPoller(
       "let mut #var = |__cx: &mut __velmora_crate::task::Context<'_>| {"
       "    let mut #fut = unsafe { __velmora_crate::Pin::new_unchecked(&mut #fut) };"
@@ -64,111 +93,129 @@ TokenStream poller_definition(const Ident& var, const Expression& fut, const Ide
       "};"
       "let #var: &mut dyn FnMut(&mut __velmora_crate::task::Context<'_>)"
       "    -> __velmora_crate::Option<__velmora_crate::task::Poll<_>> = &mut #var;");
-  return placed_at(kPoller.render({{"var", var}, {"fut", fut}, {"result_enum", result_enum}}),
-                   location_of(operand.tokens));
+  const uint32_t from = b.size();
+  kPoller.render(b, {{"var", var}, {"fut", fut}, {"result_enum", result_enum}});
+  b.place_at(operand.tokens.location(), from);
 }
 
-TokenStream all_terminated(bool has_complete, const Ident& result_enum) {
+Piece all_terminated(Arena& arena, bool has_complete, const Ident& result_enum) {
   static const Template kComplete("__velmora_crate::task::Poll::Ready(#result_enum::Complete)");
   static const Template kPanic("::core::panic!(#message)");
-  if (has_complete) return kComplete.render({{"result_enum", result_enum}});
-  const Literal message = make_literal(kAllCompletedMessage);
-  const TokenTree message_tree(message);
-  return kPanic.render({{"message", message_tree}});
+  StreamBuilder b(arena);
+  if (has_complete) {
+    kComplete.render(b, {{"result_enum", result_enum}});
+  } else {
+    StreamBuilder message(arena);
+    message.literal(Text(kAllCompletedMessage));
+    const Piece message_piece = message.piece();
+    kPanic.render(b, {{"message", message_piece}});
+  }
+  return b.piece();
 }
 
-TokenStream result_arms(const std::vector<Ident>& vars, const std::vector<Pattern>& patterns,
-                        const std::vector<Expression>& handlers,
-                        const std::optional<Expression>& complete_handler,
-                        const Ident& result_enum) {
+Piece result_arms(Arena& arena, const List<Ident>& vars, const List<FutureHandler>& handlers,
+                  const Select& input, const Ident& result_enum) {
   static const Template kFutureArm("#result_enum::#var(#pattern) => #handler,");
   static const Template kCompleteArm("#result_enum::Complete => { #handler },");
-  TokenStream arms;
-  for (size_t i = 0; i < vars.size(); ++i) {
-    append(arms, placed_at(kFutureArm.render({{"result_enum", result_enum},
-                                              {"var", vars[i]},
-                                              {"pattern", patterns[i]},
-                                              {"handler", handlers[i]}}),
-                           location_of(patterns[i].tokens)));
+  StreamBuilder arms(arena);
+  for (uint32_t i = 0; i < vars.size; ++i) {
+    const FutureHandler& h = handlers[i];
+    const uint32_t from = arms.size();
+    kFutureArm.render(arms, {{"result_enum", result_enum},
+                             {"var", vars[i]},
+                             {"pattern", h.pattern.tokens},
+                             {"handler", h.handler.tokens}});
+    arms.place_at(h.pattern.tokens.location(), from);
   }
-  if (complete_handler) {
-    append(arms, placed_at(kCompleteArm.render(
-                               {{"result_enum", result_enum}, {"handler", *complete_handler}}),
-                           location_of(complete_handler->tokens)));
+  if (input.has_complete) {
+    const uint32_t from = arms.size();
+    kCompleteArm.render(arms,
+                        {{"result_enum", result_enum}, {"handler", input.complete_handler.tokens}});
+    arms.place_at(input.complete_handler.tokens.location(), from);
   }
-  return arms;
+  return arms.piece();
 }
 
 // Without a default case the block awaits; with one it runs a single pass
 // with a waker that does nothing, and never suspends.
-TokenStream wait_expression(bool has_default) {
+Piece wait_expression(Arena& arena, bool has_default) {
   static const Template kAwait("__velmora_crate::future::poll_fn(__poll_fn).await");
   static const Template kSinglePass(
       "__poll_fn(&mut __velmora_crate::task::Context::from_waker("
       "__velmora_crate::task::noop_waker_ref()))");
-  return has_default ? kSinglePass.render() : kAwait.render();
+  StreamBuilder b(arena);
+  (has_default ? kSinglePass : kAwait).render(b);
+  return b.piece();
 }
 
-// Whether `[first, last)` is a pattern that plainly matches every value: `_`
-// or a lowercase name (`x`, `mut x`, `ref x`).
+// Whether the trees `[first, last)` are a pattern that plainly matches every
+// value: `_` or a lowercase name (`x`, `mut x`, `ref x`, `r#Name`).
 bool is_plain_binding(const TokenTree* first, const TokenTree* last) {
-  while (last - first > 1 && (first->is_ident("ref") || first->is_ident("mut"))) ++first;
-  const Ident* name = last - first == 1 ? first->ident() : nullptr;
-  return name && (name->text == "_" || !(name->text[0] >= 'A' && name->text[0] <= 'Z'));
+  while (first != last && first->next() != last &&
+         (first->is_ident("ref") || first->is_ident("mut"))) {
+    first = first->next();
+  }
+  if (first == last || first->next() != last || !first->is_ident()) return false;
+  // A raw name is spelled `r#…`, which begins lowercase whatever follows.
+  if (first->is_raw()) return true;
+  const Text name = first->text;
+  return name == Text("_") || !(name[0] >= 'A' && name[0] <= 'Z');
 }
 
 // The same, or a tuple of such patterns.
 bool plainly_irrefutable(const TokenStream& pattern) {
-  const Group* tuple = pattern.size() == 1 ? pattern[0].group() : nullptr;
-  if (!tuple || tuple->delimiter != Delimiter::Parenthesis) {
-    return is_plain_binding(pattern.data(), pattern.data() + pattern.size());
+  const bool one_tree = !pattern.empty() && pattern.begin->next() == pattern.end;
+  if (!one_tree || !pattern.begin->is_group(Delimiter::Parenthesis)) {
+    return is_plain_binding(pattern.begin, pattern.end);
   }
-  const TokenStream& inner = tuple->tokens();
-  const TokenTree* start = inner.data();
-  for (const TokenTree* t = inner.data();; ++t) {
-    const bool end = t == inner.data() + inner.size();
+  const TokenStream inner = inside(*pattern.begin);
+  const TokenTree* start = inner.begin;
+  for (const TokenTree* t = inner.begin;; t = t->next()) {
+    const bool end = t == inner.end;
     if (!end && !t->is_punct(',')) continue;
     if (t != start && !is_plain_binding(start, t)) return false;
     if (end) return true;
-    start = t + 1;
+    start = t->next();
   }
 }
 
 // Where rustc reports a `match` over the result that is not exhaustive: at
 // the first pattern that may not match every value (the first pattern when
 // all look as if they do). With no future case it stays at the call site.
-const TokenStream* likely_refutable(const std::vector<Pattern>& patterns) {
-  for (const Pattern& p : patterns) {
-    if (!plainly_irrefutable(p.tokens)) return &p.tokens;
+const TokenStream* likely_refutable(const List<FutureHandler>& handlers) {
+  for (const FutureHandler& h : handlers) {
+    if (!plainly_irrefutable(h.pattern.tokens)) return &h.pattern.tokens;
   }
-  return patterns.empty() ? nullptr : &patterns.front().tokens;
+  return handlers.empty() ? nullptr : &handlers[0].pattern.tokens;
 }
 
-TokenStream dispatch(const TokenStream& arms, const std::optional<Expression>& default_handler,
-                     const TokenStream* refutable) {
+Piece dispatch(Arena& arena, const Piece& arms, const Select& input, const TokenStream* refutable) {
   static const Template kMatch("match __select_result { #arms }");
   static const Template kMatchOrDefault(
       "match __select_result {"
       "    __velmora_crate::task::Poll::Ready(result) => match result { #arms },"
       "    _ => #default_handler"
       "}");
-  TokenStream out =
-      default_handler
-          ? kMatchOrDefault.render({{"arms", arms}, {"default_handler", *default_handler}})
-          : kMatch.render({{"arms", arms}});
-  if (refutable) place_at(out, location_of(*refutable));
-  return out;
+  StreamBuilder b(arena);
+  if (input.has_default) {
+    kMatchOrDefault.render(b, {{"arms", arms}, {"default_handler", input.default_handler.tokens}});
+  } else {
+    kMatch.render(b, {{"arms", arms}});
+  }
+  if (refutable) b.place_at(refutable->location());
+  return b.piece();
 }
 
-TokenStream shuffle_statement(bool shuffle_pollers) {
+Piece shuffle_statement(Arena& arena, bool shuffle_pollers) {
   static const Template kShuffle("__velmora_crate::async_await::shuffle(&mut __select_arr);");
-  return shuffle_pollers ? kShuffle.render() : TokenStream{};
+  StreamBuilder b(arena);
+  if (shuffle_pollers) kShuffle.render(b);
+  return b.piece();
 }
 
-TokenStream select_block(const EnumItem& declaration, const std::vector<TokenStream>& bindings,
-                         const std::vector<TokenStream>& pollers, const std::vector<Ident>& vars,
-                         const TokenStream& shuffle, const TokenStream& all_terminated,
-                         const TokenStream& wait, const TokenStream& dispatch) {
+void select_block(StreamBuilder& out, const Piece& declaration, const List<Piece>& bindings,
+                  const List<Piece>& pollers, const List<Ident>& vars, const Piece& shuffle,
+                  const Piece& all_terminated, const Piece& wait, const Piece& dispatch) {
   static const Template kBlock(
       "{"
       "    #declaration"
@@ -200,68 +247,61 @@ TokenStream select_block(const EnumItem& declaration, const std::vector<TokenStr
       "    };"
       "    #dispatch"
       "}");
-  return kBlock.render({{"declaration", declaration},
-                        {"bindings", bindings},
-                        {"pollers", pollers},
-                        {"vars", vars},
-                        {"shuffle", shuffle},
-                        {"all_terminated", all_terminated},
-                        {"wait", wait},
-                        {"dispatch", dispatch}});
+  kBlock.render(out, {{"declaration", declaration},
+                      {"bindings", bindings},
+                      {"pollers", pollers},
+                      {"vars", vars},
+                      {"shuffle", shuffle},
+                      {"all_terminated", all_terminated},
+                      {"wait", wait},
+                      {"dispatch", dispatch}});
 }
 
-TokenStream expand(Select input, bool shuffle_pollers) {
-  const Ident result_enum = make_ident("__PrivResult");
-  const size_t n = input.future_exprs.size();
-  ResultEnum declared =
-      declare_result_enum(result_enum, n, input.complete_handler.has_value(), Span::call_site());
-  const std::vector<Ident>& vars = declared.variants;
+void expand(const Select& input, bool shuffle_pollers, StreamBuilder& out) {
+  Arena& arena = out.arena();
+  const Ident result_enum{Text("__PrivResult"), Span::call_site()};
+  const uint32_t n = input.future_exprs.size;
+  const ResultEnum declared =
+      declare_result_enum(arena, result_enum, n, input.has_complete, Span::call_site());
+  const List<Ident>& vars = declared.variants;
 
-  std::vector<TokenStream> bindings;
-  std::vector<TokenStream> pollers;
-  bindings.reserve(n);
-  pollers.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    Expression& operand = input.future_exprs[i];
+  CasePieces bindings(arena, n);
+  CasePieces pollers(arena, n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const Expression& operand = input.future_exprs[i];
+    bindings.begin_case(i);
+    pollers.begin_case(i);
     if (operand.is_path()) {
-      bindings.push_back(path_operand_binding(operand));
-      pollers.push_back(poller_definition(vars[i], operand, result_enum, operand));
+      path_operand_binding(bindings.built, operand);
+      poller_definition(pollers.built, vars[i], Fragment(operand.tokens), result_enum, operand);
     } else {
-      bindings.push_back(fresh_operand_binding(vars[i], operand));
-      const Expression fresh_path{{vars[i]}, ExprKind::Path};
-      pollers.push_back(poller_definition(vars[i], fresh_path, result_enum, operand));
+      fresh_operand_binding(bindings.built, vars[i], operand);
+      // The fresh binding, read as a one-segment path.
+      poller_definition(pollers.built, vars[i], Fragment(vars[i]), result_enum, operand);
     }
   }
+  const List<Piece> binding_pieces = bindings.finish();
+  const List<Piece> poller_pieces = pollers.finish();
 
-  std::vector<Pattern> patterns;
-  std::vector<Expression> handlers;
-  patterns.reserve(n);
-  handlers.reserve(n);
-  for (auto& [pattern, handler] : input.future_handlers) {
-    patterns.push_back(std::move(pattern));
-    handlers.push_back(std::move(handler));
-  }
-
-  const TokenStream arms =
-      result_arms(vars, patterns, handlers, input.complete_handler, result_enum);
-  return select_block(declared.declaration, bindings, pollers, vars,
-                      shuffle_statement(shuffle_pollers),
-                      all_terminated(input.complete_handler.has_value(), result_enum),
-                      wait_expression(input.default_handler.has_value()),
-                      dispatch(arms, input.default_handler, likely_refutable(patterns)));
+  const Piece arms = result_arms(arena, vars, input.future_handlers, input, result_enum);
+  select_block(out, declared.declaration.tokens, binding_pieces, poller_pieces, vars,
+               shuffle_statement(arena, shuffle_pollers),
+               all_terminated(arena, input.has_complete, result_enum),
+               wait_expression(arena, input.has_default),
+               dispatch(arena, arms, input, likely_refutable(input.future_handlers)));
 }
 
 }  // namespace
 
-TokenStream select(const TokenStream& input) { return select_inner(input, true); }
+void select(TokenStream input, StreamBuilder& out) { select_inner(input, true, out); }
 
-TokenStream select_biased(const TokenStream& input) { return select_inner(input, false); }
+void select_biased(TokenStream input, StreamBuilder& out) { select_inner(input, false, out); }
 
-TokenStream select_inner(const TokenStream& input, bool shuffle_pollers) {
-  ParseInput in(input);
+void select_inner(TokenStream input, bool shuffle_pollers, StreamBuilder& out) {
+  ParseInput in(input, out.arena());
   Result<Select> parsed = parse_select(in);
-  if (!parsed) return render(parsed.error());
-  return expand(std::move(parsed).value(), shuffle_pollers);
+  if (!parsed) return render(parsed.error(), out);
+  expand(parsed.value(), shuffle_pollers, out);
 }
 
 }  // namespace velmora

@@ -16,13 +16,13 @@ bool peek_macro_statement(const ParseInput& in) {
   if (in.peek_punct("::", n)) n += 2;
   for (;;) {
     const TokenTree* t = in.peek(n);
-    if (!t || !t->ident()) return false;
+    if (!t || !t->is_ident()) return false;
     ++n;
     if (!in.peek_punct("::", n)) break;
     n += 2;
   }
   const TokenTree* after = in.peek(n + 1);
-  return in.peek_punct_exact("!", n) && after && after->group();
+  return in.peek_punct_exact("!", n) && after && after->is_group();
 }
 
 [[gnu::noinline]] bool peek_let_statement(const ParseInput& in) {
@@ -51,11 +51,12 @@ bool peek_macro_statement(const ParseInput& in) {
 [[gnu::noinline]] void parse_let_end(ParseInput& in, bool initialised, Result<Form>& r) {
   if (initialised && in.peek_ident("else")) {
     // `let x = S {} else { … }` would read as `let x = S {}` and `else`: rustc
-    // forbids an initialiser that ends in a `}` here.
-    const Group* last = in.position()[-1].group();
-    if (last && last->delimiter == Delimiter::Brace) {
+    // forbids an initialiser that ends in a `}` here. The record before the
+    // cursor is the last tree's, or the closing record of its group.
+    const TokenTree& last = in.position()[-1];
+    if (last.kind == TokenKind::Close && last.delimiter() == Delimiter::Brace) {
       r = SyntaxError("right curly brace `}` before `else` in a `let...else` statement not allowed",
-                      last->span_close());
+                      last.span_close());
       return;
     }
   }
@@ -87,23 +88,21 @@ constexpr Context kStatement{/*no_struct=*/false, /*allow_let=*/false, Boundary:
   failed(parse_item(in), r);
 }
 
-[[gnu::noinline]] void record(TokenStream& into, const TokenTree* mark, const ParseInput& in) {
-  append(into, in.since(mark));
-}
-
-[[gnu::noinline]] void record(std::vector<TokenStream>& into, const TokenTree* mark,
+[[gnu::noinline]] void record(List<TokenStream>& into, const TokenTree* mark,
                               const ParseInput& in) {
-  into.push_back(in.since(mark));
+  into.push(in.arena(), in.since(mark));
 }
 
+// The inner attributes stand together at the start of the block, so they
+// are one run of its trees.
 [[gnu::noinline]] void skip_inner_attributes(ParseInput& in, BlockContents* out) {
+  const TokenTree* mark = in.position();
   while (peek_inner_attribute(in)) {
-    const TokenTree* mark = in.position();
     in.advance();
     in.advance();
     in.advance();
-    if (out) record(out->inner_attributes, mark, in);
   }
+  if (out) out->inner_attributes = in.since(mark);
 }
 
 }  // namespace
@@ -141,7 +140,7 @@ void parse_block_as(ParseInput& in, Form form, Result<Form>& r) {
 Status parse_block_group(ParseInput& in) {
   Result<Form> r = Form::Block;
   parse_block_as(in, Form::Block, r);
-  return unit_of(std::move(r));
+  return unit_of(r);
 }
 
 }  // namespace velmora::expr
@@ -152,7 +151,7 @@ Result<BlockContents> parse_block_contents(ParseInput& inside) {
   BlockContents contents;
   Result<expr::Form> r = expr::Form::Block;
   expr::parse_statements(inside, expr::Form::Block, &contents, r);
-  if (!r.ok()) return std::move(r).error();
+  if (!r.ok()) return r.error();
   return contents;
 }
 

@@ -5,9 +5,6 @@
 //
 //     a + b * c as u8 , rest
 //     ^^^^^^^^^^^^^^^ one expression; the cursor is left at `,`
-#include <iterator>
-#include <string>
-
 #include "syntax/expr_internal.h"
 #include "syntax/path.h"
 
@@ -15,7 +12,7 @@ namespace velmora::expr {
 namespace {
 
 struct BinaryOp {
-  std::string_view text;  // punctuation, or the keyword `as`
+  Text text;  // punctuation, or the keyword `as`
   Prec prec;
 };
 
@@ -30,8 +27,8 @@ constexpr BinaryOp kBinaryOps[] = {
     {"<<", Prec::Shift},   {">>", Prec::Shift},   {"+", Prec::Sum},      {"-", Prec::Sum},
     {"*", Prec::Product},  {"/", Prec::Product},  {"%", Prec::Product},  {"as", Prec::Cast},
 };
-constexpr const BinaryOp& kCast = kBinaryOps[std::size(kBinaryOps) - 1];
-static_assert(kCast.text == "as");
+constexpr const BinaryOp& kCast = kBinaryOps[sizeof(kBinaryOps) / sizeof(kBinaryOps[0]) - 1];
+static_assert(kCast.text.size == 2 && kCast.text[0] == 'a' && kCast.text[1] == 's');
 
 [[gnu::noinline]] SyntaxError chained_comparison(const ParseInput& in) {
   return in.error("comparison operators cannot be chained");
@@ -46,13 +43,12 @@ const BinaryOp* peek_binary_op(const ParseInput& in) {
   if (in.peek_ident("as")) return &kCast;
   // Runs after every operand: only the operators that start with the next
   // character are tried.
-  const TokenTree* next = in.peek();
-  const Punct* first = next ? next->punct() : nullptr;
-  if (!first) return nullptr;
+  const TokenTree* first = in.peek();
+  if (!first || !first->is_punct()) return nullptr;
   const BinaryOp* best = nullptr;
   for (const BinaryOp& op : kBinaryOps) {
     if (op.text[0] != first->ch || !in.peek_punct(op.text)) continue;
-    if (!best || op.text.size() > best->text.size()) best = &op;
+    if (!best || op.text.size > best->text.size) best = &op;
   }
   if (!best) return nullptr;
   if ((best->text == "=" && in.peek_punct("=>")) || (best->text == "-" && in.peek_punct("->")) ||
@@ -62,28 +58,58 @@ const BinaryOp* peek_binary_op(const ParseInput& in) {
   return best;
 }
 
+// The path `a::b` of identifiers and `::` that the cursor `in` has moved
+// over since `from`, as written (a raw identifier with its `r#`).
+Text path_text(ParseInput from, const ParseInput& in) {
+  uint32_t size = 0;
+  for (ParseInput at = from; at.position() != in.position(); at.advance()) {
+    const TokenTree* t = at.peek();
+    size += t->is_punct() ? 1 : t->text.size + (t->is_raw() ? 2 : 0);
+  }
+  char* text = in.arena().allocate_array<char>(size);
+  char* out = text;
+  for (; from.position() != in.position(); from.advance()) {
+    const TokenTree* t = from.peek();
+    if (t->is_punct()) {
+      *out++ = t->ch;
+      continue;
+    }
+    if (t->is_raw()) {
+      *out++ = 'r';
+      *out++ = '#';
+    }
+    __builtin_memcpy(out, t->text.data, t->text.size);
+    out += t->text.size;
+  }
+  return {text, size};
+}
+
 // After a failed cast type: rustc reads `x as u8 < y` as `u8<y…` and says so.
 [[gnu::noinline]] SyntaxError cast_generics_error(ParseInput in, SyntaxError type_error) {
-  std::string path;
+  const ParseInput start = in;
+  bool empty = true;
+  bool after_ident = false;  // the path so far ends in an identifier
   for (;;) {
     if (in.peek_punct("::")) {
-      path += "::";
+      empty = false;
+      after_ident = false;
       in.skip(2);
       continue;
     }
     const TokenTree* t = in.peek();
-    if (!t || !t->ident() || (path.size() && path.back() != ':')) break;
-    path += t->ident()->text;
+    if (!t || !t->is_ident() || after_ident) break;
+    empty = false;
+    after_ident = true;
     in.advance();
   }
-  if (path.empty() || path.back() == ':') return type_error;
+  if (empty || !after_ident) return type_error;
   if (in.peek_punct("<<") && !in.peek_punct("<<=")) {
-    return in.error("`<<` is interpreted as a start of generic arguments for `" + path +
-                    "`, not a shift");
+    return in.error(in.arena().concat("`<<` is interpreted as a start of generic arguments for `",
+                                      path_text(start, in), "`, not a shift"));
   }
   if (in.peek_punct_exact("<")) {
-    return in.error("`<` is interpreted as a start of generic arguments for `" + path +
-                    "`, not a comparison");
+    return in.error(in.arena().concat("`<` is interpreted as a start of generic arguments for `",
+                                      path_text(start, in), "`, not a comparison"));
   }
   return type_error;
 }
@@ -92,7 +118,7 @@ const BinaryOp* peek_binary_op(const ParseInput& in) {
   const ParseInput start = in;
   Status type = recognise_type(in, /*allow_plus=*/false);
   if (type.ok()) return type;
-  return cast_generics_error(start, std::move(type).error());
+  return cast_generics_error(start, type.error());
 }
 
 // After the range operator at `op` (`..` or `..=`, already consumed): the
@@ -111,25 +137,25 @@ const BinaryOp* peek_binary_op(const ParseInput& in) {
 
 // `1e2`: rustc's parser takes a float literal without a dot after `.` too
 // (and leaves the error to name resolution).
-bool is_exponent_index(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '_')) ++i;
-  if (i == 0 || i == text.size() || (text[i] != 'e' && text[i] != 'E')) return false;
+bool is_exponent_index(Text text) {
+  uint32_t i = 0;
+  while (i < text.size && ((text[i] >= '0' && text[i] <= '9') || text[i] == '_')) ++i;
+  if (i == 0 || i == text.size || (text[i] != 'e' && text[i] != 'E')) return false;
   ++i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  if (i == text.size()) return false;
-  for (; i < text.size(); ++i) {
+  if (i < text.size && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == text.size) return false;
+  for (; i < text.size; ++i) {
     if (!((text[i] >= '0' && text[i] <= '9') || text[i] == '_')) return false;
   }
   return true;
 }
 
 // `0u8`, `1_usize`: an integer with a type suffix.
-bool has_integer_suffix(std::string_view text) {
-  size_t digits = 0;
-  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
-  if (digits == 0 || digits == text.size()) return false;
-  for (char c : text.substr(digits)) {
+bool has_integer_suffix(Text text) {
+  uint32_t digits = 0;
+  while (digits < text.size && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits == text.size) return false;
+  for (char c : text.sub(digits)) {
     if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
   }
   return text[digits] == 'u' || text[digits] == 'i' || text[digits] == '_';
@@ -151,12 +177,12 @@ bool has_integer_suffix(std::string_view text) {
     }
     return success();
   }
-  if (const Literal* index = t ? t->literal() : nullptr) {
-    if (is_tuple_index(index->text) || is_exponent_index(index->text)) {
+  if (t && t->is_literal()) {
+    if (is_tuple_index(t->text) || is_exponent_index(t->text)) {
       in.advance();
       return success();
     }
-    if (has_integer_suffix(index->text)) return in.error("suffixes on a tuple index are invalid");
+    if (has_integer_suffix(t->text)) return in.error("suffixes on a tuple index are invalid");
   }
   return in.error("expected identifier or integer");
 }
@@ -221,9 +247,9 @@ bool peek_dot(const ParseInput& in) { return in.peek_punct(".") && !in.peek_punc
 }
 
 bool peeks_prefix(const ParseInput& in) {
-  const TokenTree* t = in.peek();
-  const Punct* p = t ? t->punct() : nullptr;
-  return p && (p->ch == '#' || p->ch == '-' || p->ch == '*' || p->ch == '!' || p->ch == '&');
+  const TokenTree* p = in.peek();
+  return p && p->is_punct() &&
+         (p->ch == '#' || p->ch == '-' || p->ch == '*' || p->ch == '!' || p->ch == '&');
 }
 
 bool peeks_postfix(const ParseInput& in) {
@@ -282,7 +308,7 @@ bool peeks_postfix(const ParseInput& in) {
     }
     after_comparison = op->prec == Prec::Compare;
     const ParseInput at_operator = in;
-    in.skip(op->text == "as" ? 1 : op->text.size());
+    in.skip(op->text == "as" ? 1 : op->text.size);
     r = Form::Other;
     if (op->prec == Prec::Range) {
       parse_range_end(in, at_operator, ctx, r);
@@ -307,11 +333,12 @@ bool peeks_postfix(const ParseInput& in) {
 }  // namespace
 
 // `x.0`, or `x.0.1`, which the lexer hands over as the literal `0.1`.
-bool is_tuple_index(std::string_view text) {
-  size_t dot = text.find('.');
-  std::string_view first = text.substr(0, dot);
-  std::string_view second = dot == std::string_view::npos ? "0" : text.substr(dot + 1);
-  auto digits = [](std::string_view s) {
+bool is_tuple_index(Text text) {
+  uint32_t dot = 0;
+  while (dot < text.size && text[dot] != '.') ++dot;
+  const Text first = text.sub(0, dot);
+  const Text second = dot == text.size ? Text("0") : text.sub(dot + 1);
+  auto digits = [](Text s) {
     if (s.empty()) return false;
     for (char c : s) {
       if (c < '0' || c > '9') return false;
@@ -350,18 +377,16 @@ void parse_prefix_range(ParseInput& in, Context ctx, Result<Form>& r) {
   parse_range_end(in, at_operator, ctx, r);
 }
 
-void set_error(Result<Form>& r, const ParseInput& at, std::string_view message) {
-  r = at.error(message);
-}
+void set_error(Result<Form>& r, const ParseInput& at, Text message) { r = at.error(message); }
 
-bool failed(Status&& s, Result<Form>& r) {
+bool failed(const Status& s, Result<Form>& r) {
   if (s.ok()) return false;
-  r = std::move(s).error();
+  r = s.error();
   return true;
 }
 
-Status unit_of(Result<Form>&& r) {
-  if (!r.ok()) return std::move(r).error();
+Status unit_of(const Result<Form>& r) {
+  if (!r.ok()) return r.error();
   return success();
 }
 
@@ -375,7 +400,7 @@ void parse_expr_into(ParseInput& in, Prec min, Context ctx, Result<Form>& r) {
   }
   const bool prefixed = peeks_prefix(in) && skip_prefixes(in, r);
   if (!r.ok()) return;
-  if (in.peek() && in.peek()->group()) {
+  if (in.peek() && in.peek()->is_group()) {
     parse_group_atom(in, r);
   } else if (peeks_control(in, ctx)) {
     parse_control(in, ctx, r);
@@ -413,11 +438,11 @@ Result<Expression> parse_expression(ParseInput& in) { return parse_top(in, expr:
 
 Result<Expression> parse_arm_body(ParseInput& in) { return parse_top(in, expr::Boundary::Arm); }
 
-Result<std::vector<Expression>> parse_expression_list(ParseInput& in) {
-  std::vector<Expression> list;
+Result<List<Expression>> parse_expression_list(ParseInput& in) {
+  List<Expression> list;
   while (!in.is_empty()) {
     VM_TRY(Expression operand, parse_expression(in));
-    list.push_back(std::move(operand));
+    list.push(in.arena(), operand);
     if (in.is_empty()) break;
     VM_CHECK(in.expect_punct(","));
   }

@@ -1,9 +1,6 @@
 // Primary expressions: literals, paths, macro invocations, struct literals,
 // parenthesised expressions and tuples, arrays, blocks, closures, and the
 // small lexical helpers the rest of the expression parser shares.
-#include <algorithm>
-#include <iterator>
-
 #include "syntax/expr_internal.h"
 #include "syntax/path.h"
 
@@ -14,13 +11,14 @@ namespace {
 // `:` of its value (or the end of a shorthand field); false at `..base`.
 [[gnu::noinline]] Result<bool> parse_field_name(ParseInput& inside) {
   Status attributes = parse_outer_attributes(inside);
-  if (!attributes.ok()) return std::move(attributes).error();
+  if (!attributes.ok()) return attributes.error();
   if (inside.peek_punct("..")) return false;
   const TokenTree* member = inside.peek();
-  const Literal* index = member ? member->literal() : nullptr;
   bool named = is_plain_ident(member);
-  bool numbered = index && std::all_of(index->text.begin(), index->text.end(),
-                                       [](char c) { return c >= '0' && c <= '9'; });
+  bool numbered = member && member->is_literal();
+  for (uint32_t i = 0; numbered && i < member->text.size; ++i) {
+    numbered = member->text[i] >= '0' && member->text[i] <= '9';
+  }
   if (!named && !numbered) return inside.error("expected identifier or integer");
   inside.advance();
   if (peek_single_colon(inside)) return true;
@@ -44,7 +42,7 @@ namespace {
     Result<bool> field = true;
     parse_field_name_into(inside, field);
     if (!field.ok()) {
-      r = std::move(field).error();
+      r = field.error();
       return;
     }
     if (!*field) {
@@ -76,7 +74,7 @@ namespace {
   if (in.peek_punct_exact("!")) {
     // A macro invocation: its group must follow.
     in.advance();
-    if (!in.peek() || !in.peek()->group())
+    if (!in.peek() || !in.peek()->is_group())
       return set_error(r, in, "expected one of `(`, `[`, or `{`");
     bool braces = in.peek_group(Delimiter::Brace);
     in.advance();
@@ -116,18 +114,16 @@ enum class Builtin : uint8_t {
 };
 
 [[gnu::noinline]] Builtin builtin_at(const ParseInput& in) {
-  const TokenTree* t = in.peek();
-  const Ident* name = t ? t->ident() : nullptr;
-  if (!name) return Builtin::Unknown;
-  if (name->text == "offset_of") return Builtin::OffsetOf;
-  if (name->text == "type_ascribe") return Builtin::TypeAscribe;
-  if (name->text == "wrap_binder" || name->text == "unwrap_binder") return Builtin::Binder;
+  if (in.peek_ident("offset_of")) return Builtin::OffsetOf;
+  if (in.peek_ident("type_ascribe")) return Builtin::TypeAscribe;
+  if (in.peek_ident("wrap_binder") || in.peek_ident("unwrap_binder")) return Builtin::Binder;
   return Builtin::Unknown;
 }
 
 // rustc names the construct unknown at `builtin`, two tokens before `at_name`.
 [[gnu::noinline]] void unknown_builtin(const ParseInput& at_name, Result<Form>& r) {
-  const ParseInput at_builtin(at_name.position() - 2, at_name.end(), at_name.end_span());
+  const ParseInput at_builtin({at_name.position() - 2, at_name.end()}, at_name.arena(),
+                              at_name.end_span(), at_name.depth());
   set_error(r, at_builtin, "unknown `builtin #` construct");
 }
 
@@ -136,7 +132,7 @@ enum class Builtin : uint8_t {
   if (failed(recognise_type(inside), r) || failed(inside.expect_punct(","), r)) return;
   do {
     const TokenTree* t = inside.peek();
-    if (!t || !(t->ident() || (t->literal() && is_tuple_index(t->literal()->text)))) {
+    if (!t || !(t->is_ident() || (t->is_literal() && is_tuple_index(t->text)))) {
       return set_error(r, inside, "expected identifier or integer");
     }
     inside.advance();
@@ -202,16 +198,19 @@ bool peek_single_colon(const ParseInput& in) { return in.peek_punct(":") && !in.
 bool starts_expression(const ParseInput& in, Context ctx) {
   const TokenTree* t = in.peek();
   if (!t) return false;
-  if (t->literal()) return true;
-  if (const Group* g = t->group()) return g->delimiter != Delimiter::Brace || !ctx.no_struct;
-  if (const Ident* id = t->ident()) {
-    static constexpr std::string_view kStarters[] = {
-        "async", "break", "const", "continue", "do",     "false", "for",    "if",    "let",
-        "loop",  "match", "move",  "return",   "static", "true",  "unsafe", "while", "yield"};
+  if (t->is_literal()) return true;
+  if (t->is_group()) return t->delimiter() != Delimiter::Brace || !ctx.no_struct;
+  if (t->is_ident()) {
+    static constexpr Text kStarters[] = {"async",  "break",  "const", "continue", "do",    "false",
+                                         "for",    "if",     "let",   "loop",     "match", "move",
+                                         "return", "static", "true",  "unsafe",   "while", "yield"};
     if (peek_path_start(in)) return true;
-    return std::find(std::begin(kStarters), std::end(kStarters), id->text) != std::end(kStarters);
+    for (const Text& starter : kStarters) {
+      if (t->is_ident(starter)) return true;
+    }
+    return false;
   }
-  const char c = t->punct()->ch;
+  const char c = t->ch;
   if (c == ':') return in.peek_punct("::");
   if (c == '.') return in.peek_punct("..");
   if (c == '\'') return peek_lifetime(in);
@@ -221,7 +220,7 @@ bool starts_expression(const ParseInput& in, Context ctx) {
 // `( )`, `(e)`, `(a, b,)`, `[ ]`, `[a, b]`, `[x; n]`, `{ … }`, and an
 // invisible group holding one expression (a declarative macro's `$e`).
 void parse_group_atom(ParseInput& in, Result<Form>& r) {
-  const Delimiter delimiter = in.peek()->group()->delimiter;
+  const Delimiter delimiter = in.peek()->delimiter();
   ParseInput inside = in.enter_group();
   in.advance();
   if (delimiter == Delimiter::Brace) {
@@ -238,7 +237,7 @@ void parse_group_atom(ParseInput& in, Result<Form>& r) {
 void parse_atom(ParseInput& in, Context ctx, Result<Form>& r) {
   const TokenTree* t = in.peek();
   if (!t) return set_error(r, in, "expected an expression");
-  if (t->literal()) {
+  if (t->is_literal()) {
     in.advance();
     r = Form::Other;
     return;
@@ -247,12 +246,10 @@ void parse_atom(ParseInput& in, Context ctx, Result<Form>& r) {
     return parse_closure(in, ctx, r);
   }
   if (in.peek_punct("..") && !in.peek_punct("...")) return parse_prefix_range(in, ctx, r);
-  if (const Ident* id = t->ident()) {
-    if (id->text == "true" || id->text == "false" || id->text == "_") {
-      in.advance();
-      r = Form::Other;
-      return;
-    }
+  if (t->is_ident("true") || t->is_ident("false") || t->is_ident("_")) {
+    in.advance();
+    r = Form::Other;
+    return;
   }
   if (in.peek_ident("builtin") && in.peek_punct("#", 1)) return parse_builtin(in, r);
   if (peek_path_start(in)) return parse_path_based(in, ctx, r);
@@ -297,7 +294,7 @@ void parse_closure(ParseInput& in, Context ctx, Result<Form>& r) {
   Result<bool> head = false;
   parse_closure_head_into(in, head);
   if (!head.ok()) {
-    r = std::move(head).error();
+    r = head.error();
     return;
   }
   if (*head) {

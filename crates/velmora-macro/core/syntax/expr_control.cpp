@@ -182,9 +182,9 @@ void parse_match_arms(ParseInput& in, Result<Form>& r) {
 
 bool peeks_control(const ParseInput& in, Context ctx) {
   const TokenTree* t = in.peek();
-  const Ident* id = t ? t->ident() : nullptr;
-  if (!id) return peek_lifetime(in);
-  const std::string_view w = id->text;
+  if (!t || !t->is_ident()) return peek_lifetime(in);
+  if (t->is_raw()) return false;  // `r#if` is an identifier
+  const Text w = t->text;
   if (w == "for") return !in.peek_punct("<", 1);
   if (w == "async" || w == "gen") {
     // In a condition or scrutinee `gen {` is an identifier and a body, as an
@@ -203,7 +203,7 @@ bool peeks_control(const ParseInput& in, Context ctx) {
 
 void parse_control(ParseInput& in, Context ctx, Result<Form>& r) {
   if (peek_lifetime(in)) return parse_labelled(in, r);
-  const std::string_view w = in.peek()->ident()->text;
+  const Text w = in.peek()->text;
   if (w == "if") return parse_if(in, r);
   if (w == "match") return parse_match(in, r);
   if (w == "while") return parse_while(in, r);

@@ -5,11 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "error/syntax_error.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"
+#include "token/text.h"
 
 namespace velmora::expr {
 
@@ -102,17 +102,17 @@ void parse_statements(ParseInput& inside, Form form, BlockContents* out, Result<
 // The errors and statuses met on the nesting path, handled out of line so
 // that the recursive frames stay small.
 // Stores the error `message` at the cursor in `r`.
-[[gnu::noinline]] void set_error(Result<Form>& r, const ParseInput& at, std::string_view message);
+[[gnu::noinline]] void set_error(Result<Form>& r, const ParseInput& at, Text message);
 // Stores the error of `s`, if any, in `r`; true when there was one.
-[[gnu::noinline]] bool failed(Status&& s, Result<Form>& r);
+[[gnu::noinline]] bool failed(const Status& s, Result<Form>& r);
 // The status of a parse whose form is not needed.
-Status unit_of(Result<Form>&& r);
+Status unit_of(const Result<Form>& r);
 
 // The braces of a `match`, at the cursor: its arms.
 void parse_match_arms(ParseInput& in, Result<Form>& r);
 
 // `0` or `0.1` after a `.`: one or two tuple indices.
-bool is_tuple_index(std::string_view text);
+bool is_tuple_index(Text text);
 
 // A `:` that is not the start of `::`.
 bool peek_single_colon(const ParseInput& in);

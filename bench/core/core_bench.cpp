@@ -1,8 +1,10 @@
-// Throughput of the C++ core alone, no compiler: every expander from the
-// token model on 1, 10 and 1000 operands/cases/statements, the boundary's
-// decode and encode, and the whole C ABI call. Reports input tokens per
-// second and heap bytes and allocations per expansion (counted by the
-// replacement operator new below). Figures only; nothing here asserts.
+// Throughput of the C++ core alone, no compiler: every expander on decoded
+// input of 1, 10 and 1000 operands/cases/statements, the boundary's decode
+// and encode, and the whole C ABI call. Reports input records (tokens and
+// group closes) per second and heap bytes and allocations per expansion
+// (counted by the replacement operator new below; the core's arena takes
+// its blocks from malloc, which that does not see). Figures only; nothing
+// here asserts.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -20,6 +22,7 @@
 #include "expand/select/select.h"
 #include "expand/stream_select/stream_select.h"
 #include "expand/test_attribute/test.h"
+#include "text/host.h"
 #include "text/lexer.h"
 
 // --- Allocation counting ------------------------------------------------------
@@ -92,73 +95,31 @@ std::string listed(const char* const (&parts)[N], int64_t n, const char* separat
   return text;
 }
 
-TokenStream lexed(const std::string& text) {
-  Result<LexedSource> source = lex(text);
-  if (!source) throw std::logic_error("benchmark input does not lex: " + text.substr(0, 80));
-  return std::move(source->tokens);
-}
-
-size_t tree_count(const TokenStream& stream) {
-  size_t n = 0;
-  for (const TokenTree& t : stream) {
-    ++n;
-    if (const Group* g = t.group()) n += tree_count(g->tokens()) + 1;  // + its close record
+// Rust text as the core receives it: an input buffer, written as the Rust
+// shim writes it.
+std::vector<uint8_t> buffer_of(const std::vector<std::string>& texts) {
+  std::vector<text::TokenStream> streams;
+  for (const std::string& t : texts) {
+    text::Result<text::LexedSource> source = text::lex(t);
+    if (!source) throw std::logic_error("benchmark input does not lex: " + t.substr(0, 80));
+    streams.push_back(std::move(source->tokens));
   }
-  return n;
+  return text::input_buffer(streams);
 }
 
-// --- The input buffer, written as the Rust shim writes it ---------------------
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void records(const TokenStream& stream, std::vector<uint8_t>& out, std::string& text) {
-  auto record = [&](uint8_t kind, uint8_t flag, uint32_t a, uint32_t b) {
-    uint8_t head[8] = {kind, flag, 0, 0, 0, 0, 0, 0};
-    out.insert(out.end(), head, head + 8);
-    put32(out, a);
-    put32(out, b);
-  };
-  for (const TokenTree& t : stream) {
-    if (const Ident* id = t.ident()) {
-      const bool raw = id->is_raw();
-      const std::string_view name = raw ? std::string_view(id->text).substr(2) : id->text;
-      record(0, raw ? 1 : 0, static_cast<uint32_t>(text.size()),
-             static_cast<uint32_t>(name.size()));
-      text += name;
-    } else if (const Punct* p = t.punct()) {
-      record(1, p->spacing == Spacing::Joint ? 1 : 0, static_cast<uint8_t>(p->ch), 0);
-    } else if (const Literal* l = t.literal()) {
-      record(2, 0, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(l->text.size()));
-      text += l->text;
-    } else if (const Group* g = t.group()) {
-      record(3, static_cast<uint8_t>(g->delimiter), 0, 0);
-      records(g->tokens(), out, text);
-      record(4, 0, 0, 0);
-    }
+// The decoded input of one buffer, as each call of the core makes it.
+struct Decoded {
+  explicit Decoded(const std::vector<uint8_t>& buffer, Arena& arena)
+      : d(decode(buffer.data(), buffer.size(), arena)) {
+    if (d.fault || d.nested_too_deeply) throw std::logic_error("benchmark input does not decode");
   }
-}
+  velmora::Decoded d;
+  TokenStream stream(uint32_t i = 0) const { return d.input.streams[i]; }
+};
 
-std::vector<uint8_t> input_buffer(const std::vector<const TokenStream*>& streams) {
-  std::vector<uint8_t> body;
-  std::string text;
-  std::vector<uint32_t> counts;
-  for (const TokenStream* s : streams) {
-    const size_t before = body.size();
-    records(*s, body, text);
-    counts.push_back(static_cast<uint32_t>((body.size() - before) / 16));
-  }
-  std::vector<uint8_t> out;
-  put32(out, 0x42544d56);
-  put32(out, 1);
-  put32(out, static_cast<uint32_t>(streams.size()));
-  put32(out, static_cast<uint32_t>(body.size() / 16));
-  put32(out, static_cast<uint32_t>(text.size()));
-  for (uint32_t c : counts) put32(out, c);
-  out.insert(out.end(), body.begin(), body.end());
-  out.insert(out.end(), text.begin(), text.end());
-  return out;
+// The records of a buffer: its input tokens, group closes included.
+size_t record_count(const std::vector<uint8_t>& buffer) {
+  return buffer[12] | buffer[13] << 8 | buffer[14] << 16 | size_t{buffer[15]} << 24;
 }
 
 // --- Harness -------------------------------------------------------------------
@@ -187,54 +148,70 @@ std::string select_input(int64_t n) { return listed(kSelectCases, n, " ") + " co
 std::string stream_input(int64_t n) { return listed(kStreams, n, ", "); }
 std::string test_item(int64_t n) { return "async fn t() { " + listed(kStatements, n, " ") + " }"; }
 
-void BM_join(benchmark::State& state) {
-  const TokenStream in = lexed(join_input(state.range(0)));
-  measure(state, tree_count(in), [&] { return tree_count(join(in)); });
-}
-void BM_try_join(benchmark::State& state) {
-  const TokenStream in = lexed(join_input(state.range(0)));
-  measure(state, tree_count(in), [&] { return tree_count(try_join(in)); });
-}
-void BM_select(benchmark::State& state) {
-  const TokenStream in = lexed(select_input(state.range(0)));
-  measure(state, tree_count(in), [&] { return tree_count(select(in)); });
-}
-void BM_select_biased(benchmark::State& state) {
-  const TokenStream in = lexed(select_input(state.range(0)));
-  measure(state, tree_count(in), [&] { return tree_count(select_biased(in)); });
-}
-void BM_stream_select(benchmark::State& state) {
-  const TokenStream in = lexed(stream_input(state.range(0)));
-  measure(state, tree_count(in), [&] {
-    Result<TokenStream> out = stream_select(in);
-    return out ? tree_count(*out) : 0;
+// One expander on the decoded input of `buffer`, each call in a fresh
+// arena as the entry point gives it: decoding is measured apart.
+template <class Expand>
+void expander(benchmark::State& state, const std::vector<uint8_t>& buffer, Expand expand) {
+  Arena input_arena;
+  const Decoded in(buffer, input_arena);
+  measure(state, record_count(buffer), [&] {
+    Arena arena;
+    StreamBuilder out(arena);
+    expand(in, out);
+    return size_t{out.size()};
   });
 }
+
+void BM_join(benchmark::State& state) {
+  expander(state, buffer_of({join_input(state.range(0))}),
+           [](const Decoded& in, StreamBuilder& out) { join(in.stream(), out); });
+}
+void BM_try_join(benchmark::State& state) {
+  expander(state, buffer_of({join_input(state.range(0))}),
+           [](const Decoded& in, StreamBuilder& out) { try_join(in.stream(), out); });
+}
+void BM_select(benchmark::State& state) {
+  expander(state, buffer_of({select_input(state.range(0))}),
+           [](const Decoded& in, StreamBuilder& out) { select(in.stream(), out); });
+}
+void BM_select_biased(benchmark::State& state) {
+  expander(state, buffer_of({select_input(state.range(0))}),
+           [](const Decoded& in, StreamBuilder& out) { select_biased(in.stream(), out); });
+}
+void BM_stream_select(benchmark::State& state) {
+  expander(state, buffer_of({stream_input(state.range(0))}),
+           [](const Decoded& in, StreamBuilder& out) { (void)stream_select(in.stream(), out); });
+}
 void BM_test(benchmark::State& state) {
-  const TokenStream args;
-  const TokenStream item = lexed(test_item(state.range(0)));
-  measure(state, tree_count(item), [&] { return tree_count(test(args, item)); });
+  expander(state, buffer_of({"", test_item(state.range(0))}),
+           [](const Decoded& in, StreamBuilder& out) { test(in.stream(0), in.stream(1), out); });
 }
 
 // The boundary: the input buffer of a join of n operands decoded, and the
 // expansion encoded, each alone; then the whole C ABI call.
 void BM_codec_decode(benchmark::State& state) {
-  const TokenStream in = lexed(join_input(state.range(0)));
-  const std::vector<uint8_t> buffer = input_buffer({&in});
-  measure(state, tree_count(in), [&] {
-    Decoded d = decode(buffer);
-    const auto* streams = std::get_if<std::vector<TokenStream>>(&d);
-    return streams ? streams->front().size() : 0;
+  const std::vector<uint8_t> buffer = buffer_of({join_input(state.range(0))});
+  measure(state, record_count(buffer), [&] {
+    Arena arena;
+    return size_t{Decoded(buffer, arena).d.input.stream_count};
   });
 }
 void BM_codec_encode(benchmark::State& state) {
-  const TokenStream out = join(lexed(join_input(state.range(0))));
-  measure(state, tree_count(out), [&] { return encode(out).size(); });
+  const std::vector<uint8_t> buffer = buffer_of({join_input(state.range(0))});
+  Arena arena;
+  const Decoded in(buffer, arena);
+  StreamBuilder out(arena);
+  join(in.stream(), out);
+  measure(state, out.size(), [&] {
+    size_t size = 0;
+    uint8_t* bytes = encode(out, &size);
+    std::free(bytes);
+    return size;
+  });
 }
 void BM_capi_join(benchmark::State& state) {
-  const TokenStream in = lexed(join_input(state.range(0)));
-  const std::vector<uint8_t> buffer = input_buffer({&in});
-  measure(state, tree_count(in), [&] {
+  const std::vector<uint8_t> buffer = buffer_of({join_input(state.range(0))});
+  measure(state, record_count(buffer), [&] {
     VelmoraBuffer out{nullptr, 0};
     velmora_expand(VELMORA_JOIN, buffer.data(), buffer.size(), &out);
     const size_t len = out.len;
@@ -242,7 +219,6 @@ void BM_capi_join(benchmark::State& state) {
     return len;
   });
 }
-
 // stream_select needs two operands at least: its smallest input is 2.
 #define SIZES ->Arg(1)->Arg(10)->Arg(1000)
 BENCHMARK(BM_join) SIZES;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/flat_input.h"
 #include "support/golden.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"
@@ -22,21 +23,21 @@ struct Case {
 // Each statement must be the input's own trees, in order, covering it all.
 void expect_statements(const Case& c) {
   SCOPED_TRACE(c.contents);
-  const TokenStream tokens = lex_input(c.contents);
-  ParseInput in(tokens);
+  FlatInput tokens(c.contents);
+  ParseInput in = tokens.cursor();
   Result<BlockContents> r = parse_block_contents(in);
-  ASSERT_TRUE(r.ok()) << r.error().message();
+  ASSERT_TRUE(r.ok()) << str(r.error().text);
   EXPECT_TRUE(in.is_empty());
-  EXPECT_EQ(print(r->inner_attributes), print(lex_input(c.inner_attributes)));
+  EXPECT_EQ(print(tokens.trees(r->inner_attributes)), print(lex_input(c.inner_attributes)));
   std::vector<std::string> got, want;
-  TokenStream joined = r->inner_attributes;
+  text::TokenStream joined = tokens.trees(r->inner_attributes);
   for (const TokenStream& s : r->statements) {
-    got.push_back(print(s));
-    append(joined, s);
+    got.push_back(print(tokens.trees(s)));
+    append(joined, tokens.trees(s));
   }
   for (const char* s : c.statements) want.push_back(print(lex_input(s)));
   EXPECT_EQ(got, want);
-  EXPECT_TOKENS_EQ(joined, tokens);
+  EXPECT_TOKENS_EQ(joined, tokens.lexed());
 }
 
 TEST(BlockContents, StatementsSplit) {
@@ -107,7 +108,7 @@ TEST(BlockContents, InnerAttributesHeldApart) {
 struct Failure {
   const char* contents;
   const char* message;
-  SourceLocation at;
+  text::SourceLocation at;
 };
 
 TEST(BlockContents, Errors) {
@@ -130,12 +131,12 @@ TEST(BlockContents, Errors) {
   };
   for (const Failure& c : cases) {
     SCOPED_TRACE(c.contents);
-    const LexedSource source = lex_located(c.contents);
-    ParseInput in(source.tokens);
+    FlatInput source(c.contents);
+    ParseInput in = source.cursor();
     Result<BlockContents> r = parse_block_contents(in);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message(), c.message);
-    SourceLocation at = source.locate(r.error().messages.front().start);
+    EXPECT_EQ(str(r.error().text), c.message);
+    text::SourceLocation at = source.locate(r.error().start);
     EXPECT_EQ(at.line, c.at.line);
     EXPECT_EQ(at.column, c.at.column);
   }
@@ -144,12 +145,12 @@ TEST(BlockContents, Errors) {
 // A block nested in a block reports its errors at the inner place, and the
 // end of a group's input points at its closing brace.
 TEST(BlockContents, NestedBlockErrorsPointInside) {
-  const LexedSource source = lex_located("{ { let a = 1 } }");
-  ParseInput in(source.tokens);
+  FlatInput source("{ { let a = 1 } }");
+  ParseInput in = source.cursor();
   Result<BlockContents> r = parse_block_contents(in);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().message(), "unexpected end of input, expected `;`");
-  EXPECT_EQ(source.locate(r.error().messages.front().start), (SourceLocation{1, 15}));
+  EXPECT_EQ(str(r.error().text), "unexpected end of input, expected `;`");
+  EXPECT_EQ(source.locate(r.error().start), (text::SourceLocation{1, 15}));
 }
 
 }  // namespace

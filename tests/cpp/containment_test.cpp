@@ -10,7 +10,7 @@
 
 #include "abi/velmora_core.h"
 #include "support/golden.h"
-#include "support/input_buffer.h"
+#include "text/host.h"
 
 namespace velmora {
 namespace {
@@ -20,8 +20,8 @@ struct Answer {
   std::string text;  // the fault message, or the output's size
 };
 
-Answer expand(uint32_t macro, const std::vector<TokenStream>& streams) {
-  const std::vector<uint8_t> in = input_buffer(streams);
+Answer expand(uint32_t macro, const std::vector<text::TokenStream>& streams) {
+  const std::vector<uint8_t> in = text::input_buffer(streams);
   VelmoraBuffer out{nullptr, 0};
   const int32_t status = velmora_expand(macro, in.data(), in.size(), &out);
   Answer a{status, status == VELMORA_FAULT ? std::string(out.data, out.data + out.len)
@@ -30,9 +30,9 @@ Answer expand(uint32_t macro, const std::vector<TokenStream>& streams) {
   return a;
 }
 
-std::vector<TokenStream> streams_for(uint32_t macro, std::string_view text) {
-  if (macro == VELMORA_TEST) return {TokenStream{}, lex_input(text)};
-  return {lex_input(text)};
+std::vector<text::TokenStream> streams_for(uint32_t macro, std::string_view rust) {
+  if (macro == VELMORA_TEST) return {text::TokenStream{}, lex_input(rust)};
+  return {lex_input(rust)};
 }
 
 TEST(Containment, EveryInjectedFaultBecomesAFaultWithItsMessageInEveryMacro) {

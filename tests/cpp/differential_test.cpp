@@ -42,6 +42,7 @@
 
 #include "expand/join/join.h"
 #include "expand/select/select.h"
+#include "support/flat_input.h"
 #include "syntax/syntax.h"
 #include "text/lexer.h"
 #include "text/printer.h"
@@ -404,10 +405,10 @@ std::vector<Case> build_corpus() {
 
 // ---------------------------------------------------------------- the C++ side
 
-std::optional<size_t> column_of(const LexedSource& src, const SyntaxError& error) {
-  const Span at = error.messages.front().start;
+std::optional<size_t> column_of(const text::LexedSource& src, const SyntaxError& error) {
+  const Span at = error.start;
   if (at.is_call_site()) return std::nullopt;
-  const SourceLocation loc = src.locate(at);
+  const text::SourceLocation loc = src.locate(at);
   return loc.column;
 }
 
@@ -418,16 +419,17 @@ std::string case_body(const Case& c) { return c.kind == Kind::Arm ? arm_match(c.
 
 Decision decide_cpp(const Case& c) {
   Decision d;
-  Result<LexedSource> lexed = lex(case_body(c));
+  text::Result<text::LexedSource> lexed = text::lex(case_body(c));
   if (!lexed.ok()) {
     d.message = "lexer: " + lexed.error().message();
     return d;
   }
-  const LexedSource& src = *lexed;
-  ParseInput in(src.tokens);
+  const text::LexedSource& src = *lexed;
+  FlatInput input({src.tokens});
+  ParseInput in = input.cursor();
   auto reject = [&](const SyntaxError& e) {
     d.accepted = false;
-    d.message = e.message();
+    d.message = str(e.text);
     d.error_column = column_of(src, e);
   };
   switch (c.kind) {
@@ -438,7 +440,9 @@ Decision decide_cpp(const Case& c) {
         break;
       }
       d.accepted = true;
-      for (const Expression& e : list->operands) d.parts.push_back(squash(print(e.tokens)));
+      for (const Expression& e : list->operands) {
+        d.parts.push_back(squash(print(input.trees(e.tokens))));
+      }
       break;
     }
     case Kind::Select: {
@@ -449,8 +453,8 @@ Decision decide_cpp(const Case& c) {
       }
       d.accepted = true;
       if (!select->future_handlers.empty()) {
-        d.parts.push_back(squash(print(select->future_handlers[0].first.tokens)));
-        d.parts.push_back(squash(print(select->future_exprs[0].tokens)));
+        d.parts.push_back(squash(print(input.trees(select->future_handlers[0].pattern.tokens))));
+        d.parts.push_back(squash(print(input.trees(select->future_exprs[0].tokens))));
       }
       break;
     }
@@ -476,7 +480,7 @@ Decision decide_cpp(const Case& c) {
           reject(t.error());
           break;
         }
-        d.parts.push_back(squash(print(t->tokens)));
+        d.parts.push_back(squash(print(input.trees(t->tokens))));
         if (in.is_empty()) break;
         if (!in.eat_punct(",")) {
           reject(in.error("expected `,`"));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/flat_input.h"
 #include "support/golden.h"
 #include "support/stack.h"
 #include "syntax/parse_input.h"
@@ -37,15 +38,15 @@ using Parser = Result<Expression> (*)(ParseInput&);
 void expect_split(Parser parse, const std::string& input, const std::string& expected,
                   ExprKind kind) {
   SCOPED_TRACE(input);
-  const TokenStream tokens = lex_input(input);
-  const TokenStream want = lex_input(expected);
-  ASSERT_LE(want.size(), tokens.size());
-  ParseInput in(tokens);
+  FlatInput tokens(input);
+  const text::TokenStream want = lex_input(expected);
+  ASSERT_LE(want.size(), tokens.lexed().size());
+  ParseInput in = tokens.cursor();
   Result<Expression> e = parse(in);
-  ASSERT_TRUE(e.ok()) << e.error().message();
-  EXPECT_EQ(print(e->tokens), print(want));
-  EXPECT_TOKENS_EQ(e->tokens, TokenStream(tokens.begin(), tokens.begin() + want.size()));
-  EXPECT_EQ(in.position(), tokens.data() + want.size());
+  ASSERT_TRUE(e.ok()) << str(e.error().text);
+  EXPECT_EQ(print(tokens.trees(e->tokens)), print(want));
+  EXPECT_TOKENS_EQ(tokens.trees(e->tokens), tokens.lexed_prefix(want.size()));
+  EXPECT_EQ(tokens.index_of(in.position()), want.size());
   EXPECT_EQ(e->kind, kind);
 }
 
@@ -554,17 +555,17 @@ TEST(ArmBody, BlockLikeStartEndsAtItsBrace) {
 struct Failure {
   const char* input;
   const char* message;
-  SourceLocation at;  // {0, 0}: the call site
+  text::SourceLocation at;  // {0, 0}: the call site
 };
 
 void expect_failure(Parser parse, const Failure& c) {
   SCOPED_TRACE(c.input);
-  const LexedSource source = lex_located(c.input);
-  ParseInput in(source.tokens);
+  FlatInput source(c.input);
+  ParseInput in = source.cursor();
   Result<Expression> e = parse(in);
-  ASSERT_FALSE(e.ok()) << print(e->tokens);
-  EXPECT_EQ(e.error().message(), c.message);
-  SourceLocation at = source.locate(e.error().messages.front().start);
+  ASSERT_FALSE(e.ok()) << print(source.trees(e->tokens));
+  EXPECT_EQ(str(e.error().text), c.message);
+  text::SourceLocation at = source.locate(e.error().start);
   EXPECT_EQ(at.line, c.at.line);
   EXPECT_EQ(at.column, c.at.column);
 }
@@ -664,16 +665,17 @@ TEST(ExprErrors, ArmBodyFailsLikeTheFullGrammar) {
 // A declarative macro hands its `$e` on as one invisible group: one operand
 // that holds exactly one expression.
 TEST(ExprInvisibleGroup, IsOneOperand) {
-  auto wrap = [](std::string_view text) {
-    return TokenTree(Group(Delimiter::None, lex_input(text)));
+  auto wrap = [](std::string_view rust) {
+    return text::TokenTree(text::Group(Delimiter::None, lex_input(rust)));
   };
   {
-    TokenStream input{wrap("a + b")};
-    append(input, lex_input("* c , rest"));
-    ParseInput in(input);
+    text::TokenStream tokens{wrap("a + b")};
+    append(tokens, lex_input("* c , rest"));
+    FlatInput input({tokens});
+    ParseInput in = input.cursor();
     Result<Expression> e = parse_expression(in);
-    ASSERT_TRUE(e.ok()) << e.error().message();
-    EXPECT_EQ(e->tokens.size(), 3u);
+    ASSERT_TRUE(e.ok()) << str(e.error().text);
+    EXPECT_EQ(e->tokens.count(), 3u);
     EXPECT_EQ(e->kind, ExprKind::Other);
     EXPECT_TRUE(in.peek_punct(","));
   }
@@ -683,11 +685,11 @@ TEST(ExprInvisibleGroup, IsOneOperand) {
   };
   for (const auto& [inside, message] : bad) {
     SCOPED_TRACE(inside);
-    TokenStream input{wrap(inside)};
-    ParseInput in(input);
+    FlatInput input({text::TokenStream{wrap(inside)}});
+    ParseInput in = input.cursor();
     Result<Expression> e = parse_expression(in);
     ASSERT_FALSE(e.ok());
-    EXPECT_EQ(e.error().message(), message);
+    EXPECT_EQ(str(e.error().text), message);
   }
 }
 
@@ -723,8 +725,8 @@ TEST(ExprDepth, DeepNestingFitsInOneMebibyteOfStack) {
     for (size_t depth : {size_t{400}, size_t{1500}}) {
       const std::string text = repeat(n.open, depth) + "a" + repeat(n.close, depth);
       SCOPED_TRACE(std::string(n.open) + " x" + std::to_string(depth));
-      const TokenStream tokens = lex_input(text);
-      ASSERT_FALSE(tokens.empty());
+      FlatInput tokens(text);
+      ASSERT_FALSE(tokens.lexed().empty());
       const std::string outcome = outcome_on_bound_stack(tokens, parse_expression);
       if (depth * n.units <= kMaxParseDepth) {
         EXPECT_EQ(outcome, "ok");
@@ -739,11 +741,12 @@ TEST(ExprDepth, DeepNestingFitsInOneMebibyteOfStack) {
 TEST(ExprDepth, HugeInputsEndQuickly) {
   // 100 000 nested parentheses: rejected at the bound.
   {
-    const DeepParentheses nested({make_ident("a")}, 100000);
-    ParseInput in(nested.tokens());
+    const DeepParentheses nested({text::make_ident("a")}, 100000);
+    FlatInput input({nested.tokens()}, FlatInput::Route::Direct);
+    ParseInput in = input.cursor();
     Result<Expression> e = parse_expression(in);
     ASSERT_FALSE(e.ok());
-    EXPECT_EQ(e.error().message(), "expression is nested too deeply");
+    EXPECT_EQ(str(e.error().text), "expression is nested too deeply");
   }
   // Long flat chains of up to a million tokens: each is one expression.
   struct Chain {
@@ -761,28 +764,28 @@ TEST(ExprDepth, HugeInputsEndQuickly) {
   };
   for (const Chain& c : accepted) {
     SCOPED_TRACE(c.piece);
-    const TokenStream tokens = lex_input(c.first + repeat(c.piece, c.count) + c.last);
-    ParseInput in(tokens);
+    FlatInput tokens(c.first + repeat(c.piece, c.count) + c.last);
+    ParseInput in = tokens.cursor();
     Result<Expression> e = parse_expression(in);
-    ASSERT_TRUE(e.ok()) << e.error().message();
+    ASSERT_TRUE(e.ok()) << str(e.error().text);
     EXPECT_TRUE(in.is_empty());
-    EXPECT_EQ(e->tokens.size(), tokens.size());
+    EXPECT_EQ(e->tokens.count(), tokens.lexed().size());
   }
   {
-    const TokenStream tokens = lex_input("a" + repeat(" < a", 200000));
-    ParseInput in(tokens);
+    FlatInput tokens("a" + repeat(" < a", 200000));
+    ParseInput in = tokens.cursor();
     Result<Expression> e = parse_expression(in);
     ASSERT_FALSE(e.ok());
-    EXPECT_EQ(e.error().message(), "comparison operators cannot be chained");
+    EXPECT_EQ(str(e.error().text), "comparison operators cannot be chained");
   }
   // Constructs that recurse once per level are cut off at the bound.
   for (const char* piece : {"return ", "|x| ", "break ", ".. ", "move || "}) {
     SCOPED_TRACE(piece);
-    const TokenStream tokens = lex_input(repeat(piece, 200000) + "a");
-    ParseInput in(tokens);
+    FlatInput tokens(repeat(piece, 200000) + "a");
+    ParseInput in = tokens.cursor();
     Result<Expression> e = parse_expression(in);
     ASSERT_FALSE(e.ok());
-    EXPECT_TRUE(e.error().message().ends_with("is nested too deeply")) << e.error().message();
+    EXPECT_TRUE(str(e.error().text).ends_with("is nested too deeply")) << str(e.error().text);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "support/flat_input.h"
 #include "support/golden.h"
 #include "syntax/function_item.h"
 #include "syntax/parse_input.h"
@@ -27,6 +28,13 @@ struct Failure {
   const char* message;
   const char* at;  // "line:column" of the error, or "call site"
 };
+
+// The place of `t` among the top-level trees of `s`.
+size_t position_in(TokenStream s, const TokenTree* t) {
+  size_t i = 0;
+  for (const TokenTree* at = s.begin; at != s.end && at != t; at = at->next()) ++i;
+  return i;
+}
 
 const Split kItems[] = {
     // Functions: qualifiers, generics, receivers, parameters, bodies.
@@ -173,12 +181,12 @@ const Split kItems[] = {
 TEST(Item, EndsWhereRustcEndsIt) {
   for (const Split& row : kItems) {
     SCOPED_TRACE(row.input);
-    const TokenStream tokens = lex_input(row.input);
-    const TokenStream rest = lex_input(row.rest);
-    ParseInput in(tokens);
+    FlatInput tokens(row.input);
+    const text::TokenStream rest = lex_input(row.rest);
+    ParseInput in = tokens.cursor();
     Status status = parse_item(in);
-    ASSERT_TRUE(status.ok()) << status.error().message();
-    EXPECT_EQ(print(TokenStream(in.position(), in.end())), print(rest));
+    ASSERT_TRUE(status.ok()) << str(status.error().text);
+    EXPECT_EQ(print(tokens.trees({in.position(), in.end()})), print(rest));
   }
 }
 
@@ -230,12 +238,13 @@ const Failure kItemFailures[] = {
 TEST(Item, FailuresSayWhatWasExpectedWhere) {
   for (const Failure& row : kItemFailures) {
     SCOPED_TRACE(row.input);
-    const LexedSource source = lex_located(row.input);
-    ParseInput in(source.tokens);
+    FlatInput source(row.input);
+    ParseInput in = source.cursor();
     Status status = parse_item(in);
-    ASSERT_FALSE(status.ok()) << "accepted, left: " << print(TokenStream(in.position(), in.end()));
-    EXPECT_EQ(status.error().message(), row.message);
-    EXPECT_EQ(place(source, status.error().messages.front().start), row.at);
+    ASSERT_FALSE(status.ok()) << "accepted, left: "
+                              << print(source.trees({in.position(), in.end()}));
+    EXPECT_EQ(str(status.error().text), row.message);
+    EXPECT_EQ(place(source.source(), status.error().start), row.at);
   }
 }
 
@@ -331,36 +340,39 @@ TEST(Item, PeekDecidesBetweenItemAndExpression) {
       {"", false},
   };
   for (const auto& row : rows) {
-    const TokenStream tokens = lex_input(row.input);
-    EXPECT_EQ(peek_item(ParseInput(tokens)), row.item) << row.input;
+    FlatInput tokens(row.input);
+    EXPECT_EQ(peek_item(tokens.cursor()), row.item) << row.input;
   }
 }
 
-// `prefix { inner }`, built in code: the lexer stops at its own depth bound.
-TokenStream wrap(std::string_view prefix, TokenStream inner) {
-  TokenStream out = lex_input(prefix);
-  out.push_back(Group(Delimiter::Brace, std::move(inner)));
+// `prefix { inner }`, built in code: the lexer (and a buffer) stops at its
+// own depth bound, so the flat trees are laid out directly.
+text::TokenStream wrap(std::string_view prefix, text::TokenStream inner) {
+  text::TokenStream out = lex_input(prefix);
+  out.push_back(text::Group(Delimiter::Brace, std::move(inner)));
   return out;
 }
 
 TEST(Item, DeepNestingEndsInAnError) {
-  TokenStream functions = lex_input("fn f() {}");
+  text::TokenStream functions = lex_input("fn f() {}");
   for (int i = 0; i < 5000; ++i) functions = wrap("fn f()", std::move(functions));
-  ParseInput in(functions);
+  FlatInput input({functions}, FlatInput::Route::Direct);
+  ParseInput in = input.cursor();
   Status status = parse_item(in);
   ASSERT_FALSE(status.ok());
-  EXPECT_TRUE(status.error().message().ends_with("is nested too deeply"))
-      << status.error().message();
+  EXPECT_TRUE(str(status.error().text).ends_with("is nested too deeply"))
+      << str(status.error().text);
 
-  TokenStream tree = lex_input("x");
+  text::TokenStream tree = lex_input("x");
   for (int i = 0; i < 5000; ++i) tree = wrap("a::", std::move(tree));
-  TokenStream use = lex_input("use");
+  text::TokenStream use = lex_input("use");
   append(use, tree);
   append(use, lex_input(";"));
-  ParseInput use_in(use);
+  FlatInput use_input({use}, FlatInput::Route::Direct);
+  ParseInput use_in = use_input.cursor();
   status = parse_item(use_in);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().message(), "item is nested too deeply");
+  EXPECT_EQ(str(status.error().text), "item is nested too deeply");
 }
 
 // Long lists are loops, not nesting.
@@ -373,10 +385,10 @@ TEST(Item, LongFlatListsAreNotNesting) {
   for (const auto& list : lists) {
     SCOPED_TRACE(list.open);
     const std::string text = flat_list(list, 50000);
-    const TokenStream tokens = lex_input(text);
-    ParseInput in(tokens);
+    FlatInput tokens(text);
+    ParseInput in = tokens.cursor();
     Status status = parse_item(in);
-    ASSERT_TRUE(status.ok()) << status.error().message();
+    ASSERT_TRUE(status.ok()) << str(status.error().text);
     EXPECT_TRUE(in.is_empty());
   }
 }
@@ -394,31 +406,35 @@ TEST(FunctionItem, HoldsItsPartsAsWritten) {
       "    let y = x;\n"
       "    g(y).await\n"
       "}";
-  const LexedSource source = lex_located(text);
-  Result<FunctionItem> parsed = parse_function_item(source.tokens);
-  ASSERT_TRUE(parsed.ok()) << parsed.error().message();
+  FlatInput source(text);
+  Result<FunctionItem> parsed = parse_function_item(source.stream(), source.arena());
+  ASSERT_TRUE(parsed.ok()) << str(parsed.error().text);
   const FunctionItem& f = *parsed;
-  const TokenStream& all = source.tokens;
+  const size_t all = source.lexed().size();
 
   // Two attributes of two trees each, the doc comment first.
-  EXPECT_TOKENS_EQ(f.outer_attributes, TokenStream(all.begin(), all.begin() + 4));
-  EXPECT_EQ(print(f.outer_attributes), print(lex_input("#[doc = \" Doc.\"] #[ignore]")));
-  EXPECT_TOKENS_EQ(f.visibility, TokenStream(all.begin() + 4, all.begin() + 6));
-  const size_t body_at = all.size() - 1;
-  EXPECT_TOKENS_EQ(f.signature, TokenStream(all.begin() + 6, all.begin() + body_at));
+  EXPECT_TOKENS_EQ(source.trees(f.outer_attributes), source.lexed_range(0, 4));
+  EXPECT_EQ(print(source.trees(f.outer_attributes)),
+            print(lex_input("#[doc = \" Doc.\"] #[ignore]")));
+  EXPECT_TOKENS_EQ(source.trees(f.visibility), source.lexed_range(4, 6));
+  const size_t body_at = all - 1;
+  EXPECT_TOKENS_EQ(source.trees(f.signature), source.lexed_range(6, body_at));
   EXPECT_EQ(
-      print(f.signature),
+      print(source.trees(f.signature)),
       print(lex_input("const async unsafe extern \"C\" fn f<'a, T: Copy>(&'a self, x: T) -> u8 "
                       "where T: Send")));
-  ASSERT_TRUE(f.async_index.has_value());
-  EXPECT_TRUE(f.signature[*f.async_index].is_ident("async"));
-  EXPECT_EQ(*f.async_index, 1u);
-  EXPECT_EQ(place(source, f.fn_span), "3:42");
-  EXPECT_EQ(f.body, *all[body_at].group());
-  EXPECT_EQ(print(f.contents.inner_attributes), print(lex_input("#![allow(unused)]")));
-  ASSERT_EQ(f.contents.statements.size(), 2u);
-  EXPECT_EQ(print(f.contents.statements[0]), print(lex_input("let y = x;")));
-  EXPECT_EQ(print(f.contents.statements[1]), print(lex_input("g(y).await")));
+  ASSERT_NE(f.async_keyword, nullptr);
+  EXPECT_TRUE(f.async_keyword->is_ident("async"));
+  EXPECT_EQ(position_in(f.signature, f.async_keyword), 1u);
+  EXPECT_EQ(place(source.source(), f.fn_span), "3:42");
+  ASSERT_NE(f.body, nullptr);
+  EXPECT_EQ(source.index_of(f.body), body_at);
+  EXPECT_TRUE(f.body->is_group(Delimiter::Brace));
+  EXPECT_EQ(print(source.trees(f.contents.inner_attributes)),
+            print(lex_input("#![allow(unused)]")));
+  ASSERT_EQ(f.contents.statements.size, 2u);
+  EXPECT_EQ(print(source.trees(f.contents.statements[0])), print(lex_input("let y = x;")));
+  EXPECT_EQ(print(source.trees(f.contents.statements[1])), print(lex_input("g(y).await")));
 }
 
 TEST(FunctionItem, AsyncIndexIsThePlaceOfAsyncInTheSignature) {
@@ -439,13 +455,15 @@ TEST(FunctionItem, AsyncIndexIsThePlaceOfAsyncInTheSignature) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.item);
-    Result<FunctionItem> f = parse_function_item(lex_input(row.item));
-    ASSERT_TRUE(f.ok()) << f.error().message();
+    FlatInput input(row.item);
+    Result<FunctionItem> f = parse_function_item(input.stream(), input.arena());
+    ASSERT_TRUE(f.ok()) << str(f.error().text);
     if (row.async_index < 0) {
-      EXPECT_FALSE(f->async_index.has_value());
+      EXPECT_EQ(f->async_keyword, nullptr);
     } else {
-      ASSERT_TRUE(f->async_index.has_value());
-      EXPECT_EQ(*f->async_index, static_cast<size_t>(row.async_index));
+      ASSERT_NE(f->async_keyword, nullptr);
+      EXPECT_TRUE(f->async_keyword->is_ident("async"));
+      EXPECT_EQ(position_in(f->signature, f->async_keyword), static_cast<size_t>(row.async_index));
     }
   }
 }
@@ -471,10 +489,10 @@ TEST(FunctionItem, SignaturesOfEveryShape) {
   };
   for (const char* item : items) {
     SCOPED_TRACE(item);
-    const TokenStream tokens = lex_input(item);
-    Result<FunctionItem> f = parse_function_item(tokens);
-    ASSERT_TRUE(f.ok()) << f.error().message();
-    EXPECT_TOKENS_EQ(f->signature, TokenStream(tokens.begin(), tokens.end() - 1));
+    FlatInput tokens(item);
+    Result<FunctionItem> f = parse_function_item(tokens.stream(), tokens.arena());
+    ASSERT_TRUE(f.ok()) << str(f.error().text);
+    EXPECT_TOKENS_EQ(tokens.trees(f->signature), tokens.lexed_range(0, tokens.lexed().size() - 1));
   }
 }
 
@@ -507,40 +525,29 @@ const Failure kFunctionFailures[] = {
 TEST(FunctionItem, FailuresSayWhatWasExpectedWhere) {
   for (const Failure& row : kFunctionFailures) {
     SCOPED_TRACE(row.input);
-    const LexedSource source = lex_located(row.input);
-    Result<FunctionItem> f = parse_function_item(source.tokens);
+    FlatInput source(row.input);
+    Result<FunctionItem> f = parse_function_item(source.stream(), source.arena());
     ASSERT_FALSE(f.ok());
-    EXPECT_EQ(f.error().message(), row.message);
-    EXPECT_EQ(place(source, f.error().messages.front().start), row.at);
+    EXPECT_EQ(str(f.error().text), row.message);
+    EXPECT_EQ(place(source.source(), f.error().start), row.at);
   }
 }
 
-TEST(FunctionItem, TokensPutTheNewBodyInTheWrittenBraces) {
-  const TokenStream tokens = lex_input("#[a] pub async fn t() -> u8 { 1 }");
-  Result<FunctionItem> f = parse_function_item(tokens);
-  ASSERT_TRUE(f.ok()) << f.error().message();
-
-  const TokenStream body = lex_template("#![x] 2");
-  const TokenStream out = function_tokens(*f, body);
-  ASSERT_EQ(out.size(), tokens.size());
-  // Everything before the body is the input's own trees.
-  EXPECT_TOKENS_EQ(TokenStream(out.begin(), out.end() - 1),
-                   TokenStream(tokens.begin(), tokens.end() - 1));
-  // The body is a new brace group at the written body's span.
-  const Group* g = out.back().group();
-  ASSERT_NE(g, nullptr);
-  EXPECT_EQ(g->delimiter, Delimiter::Brace);
-  EXPECT_EQ(g->span, tokens.back().group()->span);
-  EXPECT_EQ(g->origin, 0u);
-  EXPECT_TOKENS_EQ(g->tokens(), body);
-}
-
-TEST(FunctionItem, TokensOfTheWrittenBodyGiveTheItemBack) {
-  const TokenStream tokens = lex_input("fn t<T>(x: T) where T: Copy { let y = x; }");
-  Result<FunctionItem> f = parse_function_item(tokens);
-  ASSERT_TRUE(f.ok()) << f.error().message();
-  const TokenStream out = function_tokens(*f, f->body.tokens());
-  EXPECT_EQ(print(out), print(tokens));
+// The parts cover the item: attributes, visibility, signature and body are
+// its trees in order, with nothing left out or between them.
+TEST(FunctionItem, PartsTogetherAreTheWholeItem) {
+  for (const char* item : {"fn t<T>(x: T) where T: Copy { let y = x; }",
+                           "#[a] /// b\n pub(crate) async fn t() -> u8 { #![x] 1 }"}) {
+    SCOPED_TRACE(item);
+    FlatInput input(item);
+    Result<FunctionItem> f = parse_function_item(input.stream(), input.arena());
+    ASSERT_TRUE(f.ok()) << str(f.error().text);
+    text::TokenStream parts = input.trees(f->outer_attributes);
+    append(parts, input.trees(f->visibility));
+    append(parts, input.trees(f->signature));
+    parts.push_back(input.tree(*f->body));
+    EXPECT_TOKENS_EQ(parts, input.lexed());
+  }
 }
 
 }  // namespace

@@ -19,12 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "abi/codec.h"
-#include "abi/velmora_core.h"
-#include "expand/join/join.h"
-#include "expand/select/select.h"
+#include "support/flat_input.h"
 #include "support/golden.h"
-#include "support/input_buffer.h"
 #include "syntax/syntax.h"
 #include "token/limits.h"
 
@@ -85,7 +81,8 @@ size_t stack_high_water(const std::function<void()>& body) {
 // One level of nesting: `before`, then a group of `delimiter` holding
 // `inside_before`, the next level and `inside_after`, then `after`. Without a
 // delimiter a level is `before`, the next level, `after`. The groups are built
-// in code, so the nesting can go past the lexer's own bound.
+// in code and laid out as flat trees directly, so the nesting can go past the
+// lexer's and the buffer's own bound.
 struct Nest {
   const char* before;
   std::optional<Delimiter> delimiter;
@@ -99,19 +96,19 @@ struct Nest {
   const char* core = "a";
 };
 
-TokenStream nested(const Nest& n, size_t levels) {
-  TokenStream tokens = lex_input(n.core);
-  const TokenStream before = lex_input(n.before);
-  const TokenStream inside_before = lex_input(n.inside_before);
-  const TokenStream inside_after = lex_input(n.inside_after);
-  const TokenStream after = lex_input(n.after);
+text::TokenStream nested(const Nest& n, size_t levels) {
+  text::TokenStream tokens = lex_input(n.core);
+  const text::TokenStream before = lex_input(n.before);
+  const text::TokenStream inside_before = lex_input(n.inside_before);
+  const text::TokenStream inside_after = lex_input(n.inside_after);
+  const text::TokenStream after = lex_input(n.after);
   for (size_t i = 0; i < levels; ++i) {
-    TokenStream level = before;
+    text::TokenStream level = before;
     if (n.delimiter) {
-      TokenStream inside = inside_before;
+      text::TokenStream inside = inside_before;
       append(inside, tokens);
       append(inside, inside_after);
-      level.push_back(Group(*n.delimiter, std::move(inside)));
+      level.push_back(text::Group(*n.delimiter, std::move(inside)));
     } else {
       append(level, tokens);
     }
@@ -208,14 +205,15 @@ struct Outcome {
 };
 
 template <class Parse>
-Outcome parse_on_measured_stack(const TokenStream& tokens, Parse parse, size_t* high_water) {
+Outcome parse_on_measured_stack(const text::TokenStream& tokens, Parse parse, size_t* high_water) {
+  FlatInput input({tokens}, FlatInput::Route::Direct);
   Outcome out;
   *high_water = stack_high_water([&] {
-    ParseInput in(tokens);
+    ParseInput in = input.cursor();
     auto result = parse(in);
     out.ok = result.ok();
     out.consumed_all = in.is_empty();
-    if (!out.ok) out.message = result.error().message();
+    if (!out.ok) out.message = str(result.error().text);
   });
   return out;
 }
@@ -245,6 +243,34 @@ void check_nests(const Nest* begin, const Nest* end, Parse parse, size_t* worst)
     EXPECT_LT(high_water, kStackBudget);
 #endif
     *worst = std::max(*worst, high_water);
+  }
+}
+
+// The nests above reach the parser as flat trees laid out directly, past
+// the buffer's bound; within it, that layout is the decoder's own, record
+// for record.
+TEST(ParseDepth, DirectLayoutIsTheDecodedOne) {
+  const Nest samples[] = {
+      {"", kBrace, "let a = b else", ";", "", 1, "{}"},
+      {"r#match", kParen, "'a: x,", "; 1.5e3", "#[a]"},
+      {"S", kBracket, "A |", "", "::<T>"},
+  };
+  for (const Nest& n : samples) {
+    SCOPED_TRACE(describe(n));
+    const text::TokenStream tokens = nested(n, 50);
+    FlatInput buffer({tokens});
+    FlatInput direct({tokens}, FlatInput::Route::Direct);
+    const TokenStream a = buffer.stream(), b = direct.stream();
+    ASSERT_EQ(a.end - a.begin, b.end - b.begin);
+    for (const TokenTree *x = a.begin, *y = b.begin; x != a.end; ++x, ++y) {
+      const size_t record = static_cast<size_t>(x - a.begin);
+      EXPECT_EQ(x->kind, y->kind) << "record " << record;
+      EXPECT_EQ(x->flag, y->flag) << "record " << record;
+      EXPECT_EQ(x->ch, y->ch) << "record " << record;
+      EXPECT_EQ(x->tree, y->tree) << "record " << record;
+      EXPECT_EQ(x->size, y->size) << "record " << record;
+      EXPECT_EQ(str(x->text), str(y->text)) << "record " << record;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "support/flat_input.h"
 #include "support/golden.h"
 #include "support/stack.h"
 #include "syntax/parse_input.h"
@@ -34,26 +35,26 @@ using Rule = Result<Pattern> (*)(ParseInput&);
 
 void expect_split(Rule rule, const Split& row) {
   SCOPED_TRACE(row.input);
-  const TokenStream tokens = lex_input(row.input);
-  const TokenStream rest = lex_input(row.rest);
-  ASSERT_LE(rest.size(), tokens.size());
-  const size_t taken = tokens.size() - rest.size();
-  ParseInput in(tokens);
+  FlatInput tokens(row.input);
+  const text::TokenStream rest = lex_input(row.rest);
+  ASSERT_LE(rest.size(), tokens.lexed().size());
+  const size_t taken = tokens.lexed().size() - rest.size();
+  ParseInput in = tokens.cursor();
   Result<Pattern> p = rule(in);
-  ASSERT_TRUE(p.ok()) << p.error().message();
-  EXPECT_EQ(print(TokenStream(in.position(), in.end())), print(rest));
-  EXPECT_EQ(in.position(), tokens.data() + taken);
-  EXPECT_TOKENS_EQ(p->tokens, TokenStream(tokens.begin(), tokens.begin() + taken));
+  ASSERT_TRUE(p.ok()) << str(p.error().text);
+  EXPECT_EQ(print(tokens.trees({in.position(), in.end()})), print(rest));
+  EXPECT_EQ(tokens.index_of(in.position()), taken);
+  EXPECT_TOKENS_EQ(tokens.trees(p->tokens), tokens.lexed_prefix(taken));
 }
 
 void expect_failure(Rule rule, const Failure& row) {
   SCOPED_TRACE(row.input);
-  const LexedSource source = lex_located(row.input);
-  ParseInput in(source.tokens);
+  FlatInput source(row.input);
+  ParseInput in = source.cursor();
   Result<Pattern> p = rule(in);
-  ASSERT_FALSE(p.ok()) << "accepted, left: " << print(TokenStream(in.position(), in.end()));
-  EXPECT_EQ(p.error().message(), row.message);
-  EXPECT_EQ(place(source, p.error().messages.front().start), row.at);
+  ASSERT_FALSE(p.ok()) << "accepted, left: " << print(source.trees({in.position(), in.end()}));
+  EXPECT_EQ(str(p.error().text), row.message);
+  EXPECT_EQ(place(source.source(), p.error().start), row.at);
 }
 
 const Split kPatterns[] = {
@@ -306,12 +307,13 @@ TEST(Pattern, UndelimitedGroupHoldsOnePattern) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.inside);
-    TokenStream inner = lex_input("Some()");
-    TokenStream args{Group(Delimiter::None, lex_input(row.inside))};
-    inner[1] = Group(Delimiter::Parenthesis, std::move(args));
-    ParseInput in(inner);
+    text::TokenStream inner = lex_input("Some()");
+    text::TokenStream args{text::Group(Delimiter::None, lex_input(row.inside))};
+    inner[1] = text::Group(Delimiter::Parenthesis, std::move(args));
+    FlatInput input({inner});
+    ParseInput in = input.cursor();
     Result<Pattern> p = parse_pattern(in);
-    EXPECT_EQ(p.ok() ? (in.is_empty() ? "ok" : "left tokens") : p.error().message(), row.outcome);
+    EXPECT_EQ(p.ok() ? (in.is_empty() ? "ok" : "left tokens") : str(p.error().text), row.outcome);
   }
 }
 
@@ -321,21 +323,23 @@ TEST(Pattern, DeepNestingEndsInAnError) {
     std::string text;
     for (int i = 0; i < 100000; ++i) text += level;
     text += "x";
-    const TokenStream tokens = lex_input(text);
-    ParseInput in(tokens);
+    FlatInput tokens(text);
+    ParseInput in = tokens.cursor();
     Result<Pattern> p = parse_pattern(in);
     ASSERT_FALSE(p.ok());
-    EXPECT_EQ(p.error().message(), "pattern is nested too deeply");
+    EXPECT_EQ(str(p.error().text), "pattern is nested too deeply");
   }
-  // Groups are built in code: the lexer stops at its own depth bound.
-  // Freeing a nested tree recurses, so it stays a few times the bound.
+  // Groups are built in code, laid out past a buffer's bound: the lexer
+  // stops at its own depth bound. Freeing a nested tree recurses, so it
+  // stays a few times the bound.
   for (Delimiter d : {Delimiter::Parenthesis, Delimiter::Bracket}) {
-    TokenStream tokens = lex_input("x");
-    for (int i = 0; i < 3000; ++i) tokens = TokenStream{Group(d, std::move(tokens))};
-    ParseInput in(tokens);
+    text::TokenStream tokens = lex_input("x");
+    for (int i = 0; i < 3000; ++i) tokens = text::TokenStream{text::Group(d, std::move(tokens))};
+    FlatInput input({tokens}, FlatInput::Route::Direct);
+    ParseInput in = input.cursor();
     Result<Pattern> p = parse_pattern(in);
     ASSERT_FALSE(p.ok());
-    EXPECT_EQ(p.error().message(), "pattern is nested too deeply");
+    EXPECT_EQ(str(p.error().text), "pattern is nested too deeply");
   }
 }
 
@@ -349,10 +353,10 @@ TEST(Pattern, LongFlatListsAreNotNesting) {
   for (const auto& list : lists) {
     SCOPED_TRACE(list.open);
     const std::string text = flat_list(list, 50000);
-    const TokenStream tokens = lex_input(text);
-    ParseInput in(tokens);
+    FlatInput tokens(text);
+    ParseInput in = tokens.cursor();
     Result<Pattern> p = parse_pattern(in);
-    ASSERT_TRUE(p.ok()) << p.error().message();
+    ASSERT_TRUE(p.ok()) << str(p.error().text);
     EXPECT_TRUE(in.is_empty());
   }
 }
@@ -385,7 +389,8 @@ TEST(Pattern, DeepestNestingFitsInOneMebibyteOfStack) {
     for (int i = 0; i < c.levels; ++i) text += c.open;
     text += "x";
     for (int i = 0; i < c.levels; ++i) text += c.close;
-    const std::string outcome = outcome_on_bound_stack(lex_input(text), parse_pattern);
+    FlatInput input(text);
+    const std::string outcome = outcome_on_bound_stack(input, parse_pattern);
     if (c.outcome) {
       EXPECT_EQ(outcome, c.outcome);
     } else {

@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "abi/velmora_core.h"
+#include "error/render.h"
 #include "expand/join/join.h"
 #include "expand/select/select.h"
 #include "expand/stream_select/stream_select.h"
 #include "expand/test_attribute/test.h"
+#include "quote/stream_builder.h"
+#include "support/flat_input.h"
 #include "support/golden.h"
-#include "support/input_buffer.h"
-#include "text/lexer.h"
+#include "text/host.h"
 #include "text/printer.h"
 
 namespace velmora {
@@ -54,13 +56,14 @@ std::vector<Call> calls() {
   };
   std::vector<Call> out;
   for (const auto& [macro, text] : table) {
-    std::vector<TokenStream> streams;
+    std::vector<text::TokenStream> streams;
     if (macro == VELMORA_TEST) streams.emplace_back();
     streams.push_back(lex_input(text));
-    out.push_back({macro, input_buffer(streams), text});
+    out.push_back({macro, text::input_buffer(streams), text});
   }
   // The test attribute with arguments.
-  out.push_back({VELMORA_TEST, input_buffer({lex_input("x"), lex_input("async fn t() {}")}), ""});
+  out.push_back(
+      {VELMORA_TEST, text::input_buffer({lex_input("x"), lex_input("async fn t() {}")}), ""});
   return out;
 }
 
@@ -75,22 +78,23 @@ std::vector<uint8_t> expand_via_c(const Call& c) {
 
 // The C++ expander of the call on its lexed text, printed.
 std::string expand_direct(const Call& c) {
-  Result<LexedSource> lexed = lex(c.text);
-  if (!lexed) return "lex error";
-  const TokenStream& in = lexed->tokens;
-  TokenStream out;
+  if (!text::lex(c.text)) return "lex error";
+  FlatInput input(c.text);
+  const TokenStream in = input.stream();
+  StreamBuilder out(input.arena());
   switch (c.macro) {
-    case VELMORA_JOIN: out = join(in); break;
-    case VELMORA_TRY_JOIN: out = try_join(in); break;
-    case VELMORA_SELECT: out = select(in); break;
-    case VELMORA_SELECT_BIASED: out = select_biased(in); break;
-    case VELMORA_TEST: out = test({}, in); break;
+    case VELMORA_JOIN: join(in, out); break;
+    case VELMORA_TRY_JOIN: try_join(in, out); break;
+    case VELMORA_SELECT: select(in, out); break;
+    case VELMORA_SELECT_BIASED: select_biased(in, out); break;
+    case VELMORA_TEST: test({}, in, out); break;
     case VELMORA_STREAM_SELECT: {
-      Result<TokenStream> r = stream_select(in);
-      out = r ? std::move(r).value() : render(r.error());
+      const Status r = stream_select(in, out);
+      if (!r.ok()) render(r.error(), out);
     }
   }
-  return print(out, PrintStyle::Lines) + "\n" + describe(out);
+  const text::TokenStream tokens = input.output(out);
+  return print(tokens, text::PrintStyle::Lines) + "\n" + describe(tokens);
 }
 
 TEST(Stress, SixteenThreadsGetTheSingleThreadedAnswersOfEveryEntryPoint) {
@@ -132,8 +136,9 @@ TEST(Stress, FaultsOnSomeThreadsLeaveTheOthersUntouched) {
 #ifndef VELMORA_FAULT_INJECTION
   GTEST_SKIP() << "needs the fault-injection build";
 #endif
-  const Call good{VELMORA_JOIN, input_buffer({lex_input("a, b")}), ""};
-  const Call bad{VELMORA_JOIN, input_buffer({lex_input("a, __velmora_inject_logic_error")}), ""};
+  const Call good{VELMORA_JOIN, text::input_buffer({lex_input("a, b")}), ""};
+  const Call bad{VELMORA_JOIN, text::input_buffer({lex_input("a, __velmora_inject_logic_error")}),
+                 ""};
   const std::vector<uint8_t> good_answer = expand_via_c(good), bad_answer = expand_via_c(bad);
   ASSERT_EQ(good_answer.back(), VELMORA_OK);
   ASSERT_EQ(bad_answer.back(), VELMORA_FAULT);

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "support/flat_input.h"
 #include "support/golden.h"
 #include "support/stack.h"
 #include "syntax/parse_input.h"
@@ -34,40 +35,40 @@ struct Failure {
 template <class Rule>
 void expect_split(Rule rule, const Split& row) {
   SCOPED_TRACE(row.input);
-  const TokenStream tokens = lex_input(row.input);
-  const TokenStream rest = lex_input(row.rest);
-  ASSERT_LE(rest.size(), tokens.size());
-  const size_t taken = tokens.size() - rest.size();
-  ParseInput in(tokens);
+  FlatInput tokens(row.input);
+  const text::TokenStream rest = lex_input(row.rest);
+  ASSERT_LE(rest.size(), tokens.lexed().size());
+  const size_t taken = tokens.lexed().size() - rest.size();
+  ParseInput in = tokens.cursor();
   auto node = rule(in);
-  ASSERT_TRUE(node.ok()) << node.error().message();
-  EXPECT_EQ(in.position(), tokens.data() + taken)
-      << "left: " << print(TokenStream(in.position(), in.end()));
-  EXPECT_EQ(print(TokenStream(in.position(), in.end())), print(rest));
-  EXPECT_TOKENS_EQ(node->tokens, TokenStream(tokens.begin(), tokens.begin() + taken));
+  ASSERT_TRUE(node.ok()) << str(node.error().text);
+  EXPECT_EQ(tokens.index_of(in.position()), taken)
+      << "left: " << print(tokens.trees({in.position(), in.end()}));
+  EXPECT_EQ(print(tokens.trees({in.position(), in.end()})), print(rest));
+  EXPECT_TOKENS_EQ(tokens.trees(node->tokens), tokens.lexed_prefix(taken));
 }
 
 // The same for a rule that gives only a status.
 template <class Rule>
 void expect_status_split(Rule rule, const Split& row) {
   SCOPED_TRACE(row.input);
-  const TokenStream tokens = lex_input(row.input);
-  const TokenStream rest = lex_input(row.rest);
-  ParseInput in(tokens);
+  FlatInput tokens(row.input);
+  const text::TokenStream rest = lex_input(row.rest);
+  ParseInput in = tokens.cursor();
   Status status = rule(in);
-  ASSERT_TRUE(status.ok()) << status.error().message();
-  EXPECT_EQ(print(TokenStream(in.position(), in.end())), print(rest));
+  ASSERT_TRUE(status.ok()) << str(status.error().text);
+  EXPECT_EQ(print(tokens.trees({in.position(), in.end()})), print(rest));
 }
 
 template <class Rule>
 void expect_failure(Rule rule, const Failure& row) {
   SCOPED_TRACE(row.input);
-  const LexedSource source = lex_located(row.input);
-  ParseInput in(source.tokens);
+  FlatInput source(row.input);
+  ParseInput in = source.cursor();
   auto result = rule(in);
-  ASSERT_FALSE(result.ok()) << "accepted, left: " << print(TokenStream(in.position(), in.end()));
-  EXPECT_EQ(result.error().message(), row.message);
-  EXPECT_EQ(place(source, result.error().messages.front().start), row.at);
+  ASSERT_FALSE(result.ok()) << "accepted, left: " << print(source.trees({in.position(), in.end()}));
+  EXPECT_EQ(str(result.error().text), row.message);
+  EXPECT_EQ(place(source.source(), result.error().start), row.at);
 }
 
 const Split kTypes[] = {
@@ -264,12 +265,12 @@ TEST(Type, FailuresSayWhatWasExpectedWhere) {
 }
 
 TEST(Type, MissingTypeAtTheEndOfAGroupPointsAtItsClosingDelimiter) {
-  const LexedSource source = lex_located("Vec<(u8, fn(u8) -> )>");
-  ParseInput in(source.tokens);
+  FlatInput source("Vec<(u8, fn(u8) -> )>");
+  ParseInput in = source.cursor();
   Result<Type> t = parse_type(in);
   ASSERT_FALSE(t.ok());
-  EXPECT_EQ(t.error().message(), "unexpected end of input, expected a type");
-  EXPECT_EQ(place(source, t.error().messages.front().start), "1:20");
+  EXPECT_EQ(str(t.error().text), "unexpected end of input, expected a type");
+  EXPECT_EQ(place(source.source(), t.error().start), "1:20");
 }
 
 // A type that a `macro_rules!` matcher captured (`$t:ty`) reaches the
@@ -290,23 +291,25 @@ TEST(Type, UndelimitedGroupHoldsOneType) {
     SCOPED_TRACE(row.around);
     const std::string around = row.around;
     const size_t hole = around.find('#');
-    TokenStream tokens = lex_input(around.substr(0, hole) + "__hole__" + around.substr(hole + 1));
+    text::TokenStream tokens =
+        lex_input(around.substr(0, hole) + "__hole__" + around.substr(hole + 1));
     // Put the group where the placeholder identifier is, at any depth.
-    std::function<void(TokenStream&)> fill = [&](TokenStream& stream) {
-      for (TokenTree& t : stream) {
+    std::function<void(text::TokenStream&)> fill = [&](text::TokenStream& stream) {
+      for (text::TokenTree& t : stream) {
         if (t.is_ident("__hole__")) {
-          t = Group(Delimiter::None, lex_input(row.inside));
-        } else if (const Group* g = t.group()) {
-          TokenStream inner = g->tokens();
+          t = text::Group(Delimiter::None, lex_input(row.inside));
+        } else if (const text::Group* g = t.group()) {
+          text::TokenStream inner = g->tokens();
           fill(inner);
-          t = Group(g->delimiter, std::move(inner), g->span);
+          t = text::Group(g->delimiter, std::move(inner), g->span);
         }
       }
     };
     fill(tokens);
-    ParseInput in(tokens);
+    FlatInput input({tokens});
+    ParseInput in = input.cursor();
     Result<Type> t = parse_type(in);
-    EXPECT_EQ(t.ok() ? (in.is_empty() ? "ok" : "left tokens") : t.error().message(), row.outcome);
+    EXPECT_EQ(t.ok() ? (in.is_empty() ? "ok" : "left tokens") : str(t.error().text), row.outcome);
   }
 }
 
@@ -343,9 +346,10 @@ const Split kTypePaths[] = {
 
 // `$crate` reaches a macro as one identifier; the lexer cannot spell it.
 TEST(Path, DollarCrateIsAFirstSegment) {
-  TokenStream tokens = lex_input("x::a::b");
-  tokens[0] = make_ident("$crate");
-  ParseInput in(tokens);
+  text::TokenStream tokens = lex_input("x::a::b");
+  tokens[0] = text::make_ident("$crate");
+  FlatInput input({tokens});
+  ParseInput in = input.cursor();
   ASSERT_TRUE(parse_path(in, PathStyle::Expression).ok());
   EXPECT_TRUE(in.is_empty());
 }
@@ -389,8 +393,8 @@ TEST(Path, PeekPathStart) {
       {"gen", true},
   };
   for (const auto& row : rows) {
-    const TokenStream tokens = lex_input(row.input);
-    EXPECT_EQ(peek_path_start(ParseInput(tokens)), row.starts) << row.input;
+    FlatInput tokens(row.input);
+    EXPECT_EQ(peek_path_start(tokens.cursor()), row.starts) << row.input;
   }
 }
 
@@ -440,12 +444,12 @@ TEST(Generics, ParameterFailures) {
 }
 
 TEST(Generics, WherePredicateNeedsAColon) {
-  const LexedSource source = lex_located("where T Copy {}");
-  ParseInput in(source.tokens);
+  FlatInput source("where T Copy {}");
+  ParseInput in = source.cursor();
   Status status = parse_where_clause(in);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().message(), "expected `:`");
-  EXPECT_EQ(place(source, status.error().messages.front().start), "1:9");
+  EXPECT_EQ(str(status.error().text), "expected `:`");
+  EXPECT_EQ(place(source.source(), status.error().start), "1:9");
 }
 
 // Nesting without groups: every level of `&` or `Vec<` enters the type
@@ -456,21 +460,23 @@ TEST(Type, DeepNestingEndsInAnError) {
     std::string text;
     for (int i = 0; i < 100000; ++i) text += level;
     text += "u8";
-    TokenStream tokens;
+    text::TokenStream tokens;
     if (std::string_view(level) == "[") {
-      // Groups are built in code: the lexer stops at its own depth bound.
-      // Freeing a nested tree recurses, so it stays a few times the bound.
+      // Groups are built in code, laid out past a buffer's bound: the lexer
+      // stops at its own depth bound. Freeing a nested tree recurses, so it
+      // stays a few times the bound.
       tokens = lex_input("u8");
       for (int i = 0; i < 3000; ++i) {
-        tokens = TokenStream{Group(Delimiter::Bracket, std::move(tokens))};
+        tokens = text::TokenStream{text::Group(Delimiter::Bracket, std::move(tokens))};
       }
     } else {
       tokens = lex_input(text);
     }
-    ParseInput in(tokens);
+    FlatInput input({tokens}, FlatInput::Route::Direct);
+    ParseInput in = input.cursor();
     Result<Type> t = parse_type(in);
     ASSERT_FALSE(t.ok());
-    EXPECT_EQ(t.error().message(), "type is nested too deeply");
+    EXPECT_EQ(str(t.error().text), "type is nested too deeply");
   }
 }
 
@@ -479,10 +485,10 @@ TEST(Type, NestingBelowTheBoundIsAccepted) {
   for (int i = 0; i < 300; ++i) text += "Vec<&[";
   text += "u8";
   for (int i = 0; i < 300; ++i) text += "]>";
-  const TokenStream tokens = lex_input(text);
-  ParseInput in(tokens);
+  FlatInput tokens(text);
+  ParseInput in = tokens.cursor();
   Result<Type> t = parse_type(in);
-  ASSERT_TRUE(t.ok()) << t.error().message();
+  ASSERT_TRUE(t.ok()) << str(t.error().text);
   EXPECT_TRUE(in.is_empty());
 }
 
@@ -496,10 +502,10 @@ TEST(Type, LongFlatListsAreNotNesting) {
   for (const auto& list : lists) {
     SCOPED_TRACE(list.open);
     const std::string text = flat_list(list, 50000);
-    const TokenStream tokens = lex_input(text);
-    ParseInput in(tokens);
+    FlatInput tokens(text);
+    ParseInput in = tokens.cursor();
     Result<Type> t = parse_type(in);
-    ASSERT_TRUE(t.ok()) << t.error().message();
+    ASSERT_TRUE(t.ok()) << str(t.error().text);
     EXPECT_TRUE(in.is_empty());
   }
 }
@@ -524,7 +530,8 @@ TEST(Type, DeepestNestingFitsInOneMebibyteOfStack) {
     for (int i = 0; i < n; ++i) text += level.open;
     text += "u8";
     for (int i = 0; i < n; ++i) text += level.close;
-    const std::string outcome = outcome_on_bound_stack(lex_input(text), parse_type);
+    FlatInput input(text);
+    const std::string outcome = outcome_on_bound_stack(input, parse_type);
     EXPECT_TRUE(outcome == "ok" || outcome == "type is nested too deeply" ||
                 outcome == "expression is nested too deeply")
         << outcome;

@@ -8,10 +8,21 @@
 
 namespace velmora {
 
+// The text side's trees throughout (this file sees none of the core's).
+using text::Group;
+using text::Ident;
+using text::LexedSource;
+using text::LexMode;
+using text::Literal;
+using text::Punct;
+using text::SourceLocation;
+using text::TokenStream;
+using text::TokenTree;
+
 namespace {
 
 LexedSource lex_or_fail(std::string_view text, LexMode mode) {
-  Result<LexedSource> lexed = lex(text, mode);
+  text::Result<LexedSource> lexed = text::lex(text, mode);
   if (!lexed) {
     ADD_FAILURE() << "does not lex: " << lexed.error().message() << "\n  text: " << text;
     return {};
@@ -393,7 +404,7 @@ std::string describe_error(const TokenStream& rendered, const LexedSource& sourc
                        t[7].group()->tokens().size() == 1 && t[7].group()->tokens()[0].literal();
     if (!shape) return not_an_error();
     const std::optional<std::string> message =
-        string_literal_value(t[7].group()->tokens()[0].literal()->text);
+        text::string_literal_value(t[7].group()->tokens()[0].literal()->text);
     if (!message) return not_an_error();
     const Span at = t[0].span();
     const SourceLocation loc = source.locate(at);

@@ -3,12 +3,15 @@
 // that say where two streams part. (Whole expansions are golden files
 // under tests/golden, compared through the C entry point: golden_file.h.)
 //
-// A typical test lexes an input, runs a rule over it, and compares the
-// result with the expected Rust text, in which the pieces taken from the
-// input are marked with `$( … )`:
+// The streams here are the text side's trees (tools/text): the core's flat
+// trees are made from them and read back into them by FlatInput
+// (flat_input.h). A typical test lexes an input, runs a rule over it, and
+// compares the result with the expected Rust text, in which the pieces
+// taken from the input are marked with `$( … )`:
 //
-//   const TokenStream input = lex_input("x = 1");
-//   EXPECT_TOKENS_EQ(rule(input), expected_tokens("let $(x) = $(1);", input));
+//   FlatInput input("x = 1");
+//   … expand input.stream() into `out` …
+//   EXPECT_TOKENS_EQ(input.output(out), expected_tokens("let $(x) = $(1);", input.lexed()));
 //
 // The expected text is lexed in template mode (every token at the call site,
 // punctuation spaced as generated code), and each `$( … )` is replaced by
@@ -31,22 +34,22 @@
 #include <vector>
 
 #include "text/lexer.h"
-#include "token/token.h"
+#include "text/token_tree.h"
 
 namespace velmora {
 
 // `text` lexed in input mode (trees numbered from 1); a lexical error fails
 // the current test and gives nothing.
-TokenStream lex_input(std::string_view text);
+text::TokenStream lex_input(std::string_view text);
 // The same with the location table, for `describe` and `describe_error`.
-LexedSource lex_located(std::string_view text);
+text::LexedSource lex_located(std::string_view text);
 // `text` lexed in template mode: all tokens at the call site.
-TokenStream lex_template(std::string_view text);
+text::TokenStream lex_template(std::string_view text);
 
 // The expected expansion: `text` in template mode with every `$( … )` and
 // `$k( … )` replaced by the input trees that it spells (see above). A piece
 // that is missing or ambiguous in the input fails the current test.
-TokenStream expected_tokens(std::string_view text, const TokenStream& input);
+text::TokenStream expected_tokens(std::string_view text, const text::TokenStream& input);
 
 // One line per token, indented by nesting:
 //
@@ -61,17 +64,17 @@ TokenStream expected_tokens(std::string_view text, const TokenStream& input);
 // one that it placed at an input tree with the call site's resolution;
 // `:open` / `:close` name a delimiter of a group's span. With the source,
 // input places are shown as `line:column` instead of `#k`.
-std::string describe(const TokenStream& stream);
-std::string describe(const TokenStream& stream, const LexedSource& source);
+std::string describe(const text::TokenStream& stream);
+std::string describe(const text::TokenStream& stream, const text::LexedSource& source);
 
 // The tokens on one line, without spans: idents and literals as written,
 // punctuation as its character with `~` after a joint one, groups as their
 // delimiters around their contents (`«…»` for no delimiter):
 // `'~ a : : b` is a lifetime and two alone colons, `:~ :` a path separator.
-std::string shape(const TokenStream& stream);
+std::string shape(const text::TokenStream& stream);
 
 // Where `span` starts in `source`, "line:column", or "call site".
-std::string place(const LexedSource& source, Span span);
+std::string place(const text::LexedSource& source, Span span);
 
 // A flat list in Rust text: `open`, then `count` copies of `element`
 // separated by `separator`, then `close` — long inputs that are not nesting.
@@ -84,36 +87,39 @@ struct FlatList {
 std::string flat_list(const FlatList& list, int count);
 
 // `inner` inside `depth` nested parentheses, built in code, far deeper than
-// the lexer nests. It keeps a handle on every level and releases them
+// the lexer or a buffer nests (a FlatInput makes its flat trees by the
+// Direct route). It keeps a handle on every level and releases them
 // outermost first, so that no destructor recurses through them all: copies
 // of its tokens must be gone before it is (declare it first).
 class DeepParentheses {
  public:
-  DeepParentheses(TokenStream inner, size_t depth);
+  DeepParentheses(text::TokenStream inner, size_t depth);
   ~DeepParentheses();
   DeepParentheses(const DeepParentheses&) = delete;
   DeepParentheses& operator=(const DeepParentheses&) = delete;
 
-  const TokenStream& tokens() const { return tokens_; }
+  const text::TokenStream& tokens() const { return tokens_; }
 
  private:
-  TokenStream tokens_;
-  std::vector<SharedStream> levels_;
+  text::TokenStream tokens_;
+  std::vector<text::SharedStream> levels_;
 };
 
 // Every tree of `stream`, at any depth, in pre-order (a group before its
 // contents): the order in which the input buffer numbers them.
-std::vector<const TokenTree*> preorder(const TokenStream& stream);
+std::vector<const text::TokenTree*> preorder(const text::TokenStream& stream);
 
 // Success, or the first token where the two streams differ: its path (the
 // index at each nesting level), both tokens and the surrounding tokens of
 // both streams. Compares text, kind, spacing, delimiter, span and origin.
-::testing::AssertionResult tokens_equal(const TokenStream& actual, const TokenStream& expected);
+::testing::AssertionResult tokens_equal(const text::TokenStream& actual,
+                                        const text::TokenStream& expected);
 
 // "message @ line:column" for every `::core::compile_error!{"…"}` in a
 // rendered error, one per line ("@ call site" for the call site). Anything
 // else gives "not a compile error: " and the printed stream.
-std::string describe_error(const TokenStream& rendered_compile_error, const LexedSource& source);
+std::string describe_error(const text::TokenStream& rendered_compile_error,
+                           const text::LexedSource& source);
 
 }  // namespace velmora
 

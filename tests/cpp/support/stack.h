@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "support/flat_input.h"
 #include "syntax/parse_input.h"
-#include "token/token.h"
 
 namespace velmora {
 
@@ -23,16 +23,16 @@ inline constexpr size_t kBoundStack = size_t{4} << 20;
 // cannot be made fails the current test.
 void run_with_stack(size_t bytes, const std::function<void()>& body);
 
-// Parses `tokens` with `rule` (a parse function such as `parse_pattern`) on
-// a thread with `kBoundStack`: "ok" when the rule took every token, "left
-// tokens" when it stopped early, else its error message.
+// Parses stream 0 of `input` with `rule` (a parse function such as
+// `parse_pattern`) on a thread with `kBoundStack`: "ok" when the rule took
+// every tree, "left tokens" when it stopped early, else its error message.
 template <class Rule>
-std::string outcome_on_bound_stack(const TokenStream& tokens, Rule rule) {
+std::string outcome_on_bound_stack(FlatInput& input, Rule rule) {
   std::string outcome;
   run_with_stack(kBoundStack, [&] {
-    ParseInput in(tokens);
+    ParseInput in = input.cursor();
     auto result = rule(in);
-    outcome = result.ok() ? (in.is_empty() ? "ok" : "left tokens") : result.error().message();
+    outcome = result.ok() ? (in.is_empty() ? "ok" : "left tokens") : str(result.error().text);
   });
   return outcome;
 }

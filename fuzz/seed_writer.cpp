@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "abi/velmora_core.h"
-#include "support/input_buffer.h"
 #include "support/token_builder.h"
+#include "text/host.h"
 #include "text/lexer.h"
 
 namespace fs = std::filesystem;
-using namespace velmora;
+using namespace velmora::text;
 
 namespace {
 
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
       const std::vector<uint8_t> buffer = input_buffer(streams);
       codec.insert(codec.end(), buffer.begin(), buffer.end());
       write(out / "codec", counter, codec);
-      write(out / kMacros[id], counter, fuzz::ops_for(streams));
+      write(out / kMacros[id], counter, velmora::fuzz::ops_for(streams));
     }
   }
   std::cerr << counter << " seed files in " << out << " (" << skipped << " texts did not lex)\n";

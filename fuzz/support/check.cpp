@@ -2,18 +2,18 @@
 
 #include <cstdio>
 #include <string>
-#include <variant>
+#include <utility>
 
-#include "abi/codec.h"
 #include "abi/velmora_core.h"
-#include "error/syntax_error.h"
-#include "expand/join/join.h"
-#include "expand/select/select.h"
-#include "expand/stream_select/stream_select.h"
-#include "expand/test_attribute/test.h"
+#include "support/token_builder.h"
+#include "text/host.h"
 #include "text/printer.h"
 
 namespace velmora::fuzz {
+
+using text::Group;
+using text::Literal;
+using text::Punct;
 
 void fail(std::string_view what) {
   std::fprintf(stderr, "\n*** invariant failed: %.*s\n", static_cast<int>(what.size()),
@@ -22,53 +22,6 @@ void fail(std::string_view what) {
 }
 
 size_t stream_count(uint32_t macro_id) { return macro_id == VELMORA_TEST ? 2 : 1; }
-
-TokenStream expand(uint32_t macro_id, const std::vector<TokenStream>& streams) {
-  switch (macro_id) {
-    case VELMORA_JOIN: return join(streams[0]);
-    case VELMORA_TRY_JOIN: return try_join(streams[0]);
-    case VELMORA_SELECT: return select(streams[0]);
-    case VELMORA_SELECT_BIASED: return select_biased(streams[0]);
-    case VELMORA_TEST: return test(streams[0], streams[1]);
-    case VELMORA_STREAM_SELECT: {
-      Result<TokenStream> r = stream_select(streams[0]);
-      return r ? std::move(r).value() : render(r.error());
-    }
-  }
-  fail("unknown macro id");
-}
-
-namespace {
-
-// Visits every tree of `stream` in pre-order, with an explicit stack; a
-// group's contents are visited when `visit` returns true for the group.
-template <class Visit>
-void walk_preorder(const TokenStream& stream, Visit visit) {
-  std::vector<std::pair<const TokenStream*, size_t>> stack{{&stream, 0}};
-  while (!stack.empty()) {
-    auto& [tokens, next] = stack.back();
-    if (next == tokens->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const TokenTree& t = (*tokens)[next++];
-    const bool descend = visit(t);
-    if (const Group* g = t.group(); g && descend) stack.push_back({&g->tokens(), 0});
-  }
-}
-
-}  // namespace
-
-std::vector<const TokenTree*> index_trees(const std::vector<TokenStream>& streams) {
-  std::vector<const TokenTree*> out;
-  for (const TokenStream& s : streams) {
-    walk_preorder(s, [&](const TokenTree& t) {
-      out.push_back(&t);
-      return true;
-    });
-  }
-  return out;
-}
 
 namespace {
 
@@ -157,31 +110,10 @@ bool is_success_shape(uint32_t macro_id, const TokenStream& out) {
 
 }  // namespace
 
-void check_expansion(uint32_t macro_id, std::span<const TokenTree* const> input,
-                     const TokenStream& output) {
+void check_expansion(uint32_t macro_id, const TokenStream& output) {
   require(is_success_shape(macro_id, output) || is_rendered_error(output),
           "output is neither the expansion's shape nor exactly a rendered compile_error!");
-  walk_preorder(output, [&](const TokenTree& t) {
-    const Span span = t.span();
-    require(span.tree <= input.size(), "a span names an input tree that does not exist");
-    // A span with the call site's resolution places a built token at an
-    // input tree; input tokens keep their own.
-    if (span.is_located()) {
-      require(span.tree != 0 && t.origin() == 0, "a call-site resolution that is no placement");
-    }
-    if (span.part != SpanPart::Whole) {
-      require(span.tree != 0 && input[span.tree - 1]->group(),
-              "a delimiter span of a tree that is no group");
-    }
-    if (const uint32_t k = t.origin(); k != 0) {
-      require(k <= input.size(), "an origin beyond the input");
-      require(span == Span{k, SpanPart::Whole}, "an input token moved to another span");
-      require(t == *input[k - 1], "a token with an origin differs from that input tree");
-      return false;  // handed back whole: its contents are the input's
-    }
-    return true;
-  });
-  (void)print(output, PrintStyle::Lines);  // the printer walks any output
+  (void)print(output, text::PrintStyle::Lines);  // the printer walks any output
 }
 
 namespace {
@@ -193,13 +125,15 @@ uint32_t u32_at(std::span<const uint8_t> b, size_t at) {
 
 }  // namespace
 
-void check_output_buffer(std::span<const uint8_t> b, size_t input_trees) {
+void check_output_buffer(std::span<const uint8_t> b, const InputTrees& input) {
+  const size_t input_trees = input.size();
   require(b.size() >= 24, "output buffer shorter than a header of one stream");
-  require(u32_at(b, 0) == 0x42544d56 && u32_at(b, 4) == 1 && u32_at(b, 8) == 1, "output header");
+  require(u32_at(b, 0) == text::kBufferMagic && u32_at(b, 4) == text::kBufferVersion &&
+              u32_at(b, 8) == 1,
+          "output header");
   const uint64_t records = u32_at(b, 12), text = u32_at(b, 16);
   require(u32_at(b, 20) == records, "output stream count differs from the record count");
   require(24 + 16 * records + text == b.size(), "output size differs from its header");
-  const size_t arena = 24 + 16 * records;
   size_t depth = 0;
   for (uint64_t r = 0; r < records; ++r) {
     const size_t at = 24 + 16 * r;
@@ -208,18 +142,18 @@ void check_output_buffer(std::span<const uint8_t> b, size_t input_trees) {
     require(part <= 2 && tree <= input_trees, "output record span fields");
     // The call site's resolution only with a tree to be located at.
     require(resolution == 0 || (resolution == 1 && tree != 0), "output span resolution");
+    if (part != 0) {
+      require(tree != 0 && input[tree - 1]->group(), "a delimiter span of a tree that is no group");
+    }
     switch (kind) {
       case 0:
       case 2:
         require(flag <= (kind == 0 ? 1 : 0), "output text record flag");
         require(uint64_t{a} + len <= text, "output text reference outside the arena");
         require(len > 0, "output text record with an empty text");
-        (void)arena;
         break;
       case 1:
-        require(flag <= 1 && a < 128 &&
-                    std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(static_cast<char>(a)) !=
-                        std::string_view::npos,
+        require(flag <= 1 && a < 128 && kPunctChars.find(static_cast<char>(a)) != kPunctChars.npos,
                 "output punctuation");
         break;
       case 3:
@@ -247,41 +181,18 @@ std::vector<uint8_t> call_core(uint32_t macro_id, std::span<const uint8_t> buffe
   const int32_t status = velmora_expand(macro_id, buffer.data(), buffer.size(), &out);
   std::vector<uint8_t> bytes(out.data, out.data + out.len);
   velmora_buffer_free(out);
-  require(status == VELMORA_OK, "the C entry point reported a fault on a decodable input");
+  require(status == VELMORA_OK, "the C entry point reported a fault on a well-formed buffer");
   return bytes;
-}
-
-// Trees of a decodable buffer: every record but a group close.
-size_t tree_count(std::span<const uint8_t> b) {
-  const size_t streams = u32_at(b, 8), records = u32_at(b, 12);
-  size_t trees = 0;
-  for (size_t r = 0; r < records; ++r) trees += b[20 + 4 * streams + 16 * r] != 4;
-  return trees;
 }
 
 }  // namespace
 
-void run_and_check(uint32_t macro_id, std::span<const uint8_t> buffer, bool must_decode) {
-  Decoded decoded = decode(buffer);
-  TokenStream expansion;
-  if (std::holds_alternative<CodecFault>(decoded)) {
-    require(!must_decode, "a buffer of our own writer was rejected as malformed");
-    return;
-  }
-  if (const SyntaxError* e = std::get_if<SyntaxError>(&decoded)) {
-    expansion = render(*e);
-    require(is_rendered_error(expansion), "a decode error does not render as compile_error!");
-  } else {
-    const auto& streams = std::get<std::vector<TokenStream>>(decoded);
-    if (streams.size() != stream_count(macro_id)) return;
-    const std::vector<const TokenTree*> trees = index_trees(streams);
-    expansion = expand(macro_id, streams);
-    check_expansion(macro_id, trees, expansion);
-  }
-  const std::vector<uint8_t> expected = encode(expansion);
+void run_and_check(uint32_t macro_id, std::span<const uint8_t> buffer, const InputTrees& input) {
   const std::vector<uint8_t> first = call_core(macro_id, buffer);
-  require(first == expected, "the C entry point's output is not the encoded expansion");
-  check_output_buffer(first, tree_count(buffer));
+  check_output_buffer(first, input);
+  const text::HostOutput read = text::read_output(first.data(), first.size(), input);
+  require(read.failure.empty(), "the output buffer does not read back");
+  check_expansion(macro_id, read.tokens);
   require(call_core(macro_id, buffer) == first, "the same input gave a different output");
 }
 

@@ -8,6 +8,15 @@ namespace velmora::fuzz {
 
 namespace {
 
+using text::Group;
+using text::Ident;
+using text::Literal;
+using text::make_ident;
+using text::make_literal;
+using text::make_punct;
+using text::Punct;
+using text::TokenTree;
+
 constexpr std::array<std::string_view, 76> kIdents = {"as",
                                                       "async",
                                                       "await",

@@ -20,9 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "token/token.h"
+#include "text/token_tree.h"
 
 namespace velmora::fuzz {
+
+using text::TokenStream;
 
 inline constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "support/check.h"
-#include "support/input_buffer.h"
 #include "support/token_builder.h"
+#include "text/host.h"
 
 #ifndef VELMORA_FUZZ_MACRO
 #error "VELMORA_FUZZ_MACRO names the macro to fuzz"
@@ -15,8 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velmora;
   constexpr uint32_t kMacro = VELMORA_FUZZ_MACRO;
-  const std::vector<TokenStream> streams =
-      fuzz::build_streams({data, size}, fuzz::stream_count(kMacro));
-  fuzz::run_and_check(kMacro, input_buffer(streams), /*must_decode=*/true);
+  const std::vector<text::TokenStream> streams =
+      text::numbered(fuzz::build_streams({data, size}, fuzz::stream_count(kMacro)));
+  fuzz::run_and_check(kMacro, text::input_buffer(streams), text::preorder(streams));
   return 0;
 }

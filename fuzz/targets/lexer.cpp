@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace velmora;
+using namespace velmora::text;
 
 size_t count_trees(const TokenStream& s) {
   size_t n = 0;
@@ -32,15 +32,16 @@ void round_trip(std::string_view text, LexMode mode) {
   Result<LexedSource> lexed = lex(text, mode);
   if (!lexed) return;
   if (mode == LexMode::Input) {
-    fuzz::require(lexed->locations.size() == count_trees(lexed->tokens), "one location per tree");
+    velmora::fuzz::require(lexed->locations.size() == count_trees(lexed->tokens),
+                           "one location per tree");
   }
   for (const TokenTree& t : lexed->tokens) {
     if (const Literal* lit = t.literal()) (void)string_literal_value(lit->text);
   }
   const std::string printed = print(lexed->tokens);
   Result<LexedSource> again = lex(printed, LexMode::Input);
-  fuzz::require(again.ok(), "printed tokens do not lex");
-  fuzz::require(print(again->tokens) == printed, "print, lex, print is not a fixed point");
+  velmora::fuzz::require(again.ok(), "printed tokens do not lex");
+  velmora::fuzz::require(print(again->tokens) == printed, "print, lex, print is not a fixed point");
   (void)print(lexed->tokens, PrintStyle::Lines);
 }
 

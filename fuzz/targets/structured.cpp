@@ -17,14 +17,14 @@
 
 #include "abi/velmora_core.h"
 #include "support/check.h"
-#include "support/input_buffer.h"
+#include "text/host.h"
 #include "text/lexer.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 
 namespace {
 
-using namespace velmora;
+using namespace velmora::text;
 
 constexpr std::array<std::string_view, 34> kWords = {
     ",",        "=>",    "=",    "|",      ";",      "complete =>", "default =>", "_ =",
@@ -135,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     streams.push_back(std::move(lexed->tokens));
   }
-  fuzz::run_and_check(macro_id, input_buffer(streams), /*must_decode=*/true);
+  streams = numbered(streams);
+  velmora::fuzz::run_and_check(macro_id, input_buffer(streams), preorder(streams));
   return 0;
 }

@@ -8,7 +8,7 @@
 #include "support/golden.h"
 #include "token/limits.h"
 
-namespace velmora {
+namespace velmora::text {
 namespace {
 
 std::string lex_error(std::string_view source, LexMode mode = LexMode::Input) {
@@ -345,10 +345,10 @@ TEST(Lexer, ErrorsNameTheFaultAndItsPlace) {
 TEST(Lexer, AnErrorAtAGroupCarriesItsSpan) {
   const Result<LexedSource> mismatched = lex("a (b [c)");
   ASSERT_FALSE(mismatched.ok());
-  EXPECT_EQ(mismatched.error().messages[0].start, (Span{4, SpanPart::Open}));
+  EXPECT_EQ(mismatched.error().span, (Span{4, SpanPart::Open}));
   const Result<LexedSource> unclosed = lex("a (b");
   ASSERT_FALSE(unclosed.ok());
-  EXPECT_EQ(unclosed.error().messages[0].start, (Span{2, SpanPart::Open}));
+  EXPECT_EQ(unclosed.error().span, (Span{2, SpanPart::Open}));
 }
 
 size_t depth_of(const TokenStream& stream) {
@@ -424,4 +424,4 @@ TEST(Lexer, StringLiteralValues) {
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace velmora::text

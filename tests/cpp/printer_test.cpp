@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "error/render.h"
+#include "error/syntax_error.h"
+#include "quote/stream_builder.h"
+#include "support/flat_input.h"
 #include "support/golden.h"
 #include "text/lexer.h"
 #include "token/limits.h"
 
-namespace velmora {
+namespace velmora::text {
 namespace {
 
 constexpr PrintStyle kStyles[] = {PrintStyle::Compact, PrintStyle::Lines};
@@ -303,17 +307,20 @@ TEST(GoldenSupport, TokensEqualNamesTheFirstDifference) {
 }
 
 TEST(GoldenSupport, DescribeErrorLocatesEachMessage) {
-  const LexedSource input = lex_located("a,\n  (b c)");
-  SyntaxError error("expected `,`", Span{5});
-  error.messages.push_back({"unexpected end of input, expected an expression",
-                            Span{3, SpanPart::Close}, Span{3, SpanPart::Close}});
-  error.messages.push_back({"at \"the\" call site", Span::call_site(), Span::call_site()});
-  EXPECT_EQ(describe_error(render(error), input),
+  FlatInput input("a,\n  (b c)");
+  // Three errors rendered one after another, read back as the compiler
+  // gets them.
+  StreamBuilder out(input.arena());
+  render(SyntaxError("expected `,`", Span{5}), out);
+  render(SyntaxError("unexpected end of input, expected an expression", Span{3, SpanPart::Close}),
+         out);
+  render(SyntaxError("at \"the\" call site", Span::call_site()), out);
+  EXPECT_EQ(describe_error(input.output(out), input.source()),
             "expected `,` @ 2:6\n"
             "unexpected end of input, expected an expression @ 2:7\n"
             "at \"the\" call site @ call site");
-  EXPECT_EQ(describe_error(lex_template("x + 1"), input), "not a compile error: x + 1");
+  EXPECT_EQ(describe_error(lex_template("x + 1"), input.source()), "not a compile error: x + 1");
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace velmora::text

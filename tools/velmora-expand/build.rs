@@ -1,6 +1,9 @@
-//! Compiles the tool's C++ (every `.cpp` file of this folder) with the C++
-//! core of velmora-macro, the same way that crate's build script does: it
-//! is that build script's module tree.
+//! Compiles the tool's C++ (every `.cpp` file of this folder) with the
+//! text-side library beside it (`tools/text`: token trees, lexer, printer and
+//! the emulation of the compiler's side of the C ABI) and the C++ core of
+//! velmora-macro, which the tool calls through that C ABI only. The core is
+//! compiled the way that crate's build script compiles it: this is that
+//! build script's module tree.
 
 #[path = "../../crates/velmora-macro/build/cxx/mod.rs"]
 mod cxx;
@@ -10,6 +13,15 @@ const MACRO_CRATE: &str = "../../crates/velmora-macro";
 
 fn main() {
     let mut units = cxx::units::core_units(MACRO_CRATE, cxx::schedule::jobs());
+    // The text side, as the core's own lexer and printer once were: cold.
+    for source in cxx::units::cpp_files("../text", false) {
+        let object = format!("text-{}", file_stem(&source));
+        units.push(cxx::units::Unit {
+            source,
+            object,
+            cold: true,
+        });
+    }
     for source in cxx::units::cpp_files(".", false) {
         let object = format!("tool-{}", source.trim_end_matches(".cpp"));
         units.push(cxx::units::Unit {
@@ -20,8 +32,18 @@ fn main() {
     }
     cxx::build(&cxx::Library {
         name: "velmora_expand_tool",
-        include_dirs: &["../../crates/velmora-macro/core"],
+        // `tools`, for the text side's `text/…` headers.
+        include_dirs: &["../../crates/velmora-macro/core", ".."],
         units,
         probe: "../../crates/velmora-macro/build/cxx/cxx20_probe.cpp",
     });
+}
+
+/// `../text/lexer.cpp` → `lexer`.
+fn file_stem(path: &str) -> &str {
+    let name = match path.rfind('/') {
+        Some(slash) => &path[slash + 1..],
+        None => path,
+    };
+    name.trim_end_matches(".cpp")
 }

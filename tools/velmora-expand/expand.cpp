@@ -1,46 +1,52 @@
 #include "expand.h"
 
-#include "error/syntax_error.h"
-#include "expand/join/join.h"
-#include "expand/select/select.h"
-#include "expand/stream_select/stream_select.h"
-#include "expand/test_attribute/test.h"
+#include <utility>
+
+#include "abi/velmora_core.h"
 #include "text/lexer.h"
 
 namespace velmora::tool {
 
+using text::Group;
+using text::TokenTree;
+
+namespace {
+
+struct MacroName {
+  std::string_view name;
+  MacroKind kind;
+  VelmoraMacro id;
+};
+constexpr MacroName kMacros[] = {
+    {"join", MacroKind::Join, VELMORA_JOIN},
+    {"try_join", MacroKind::TryJoin, VELMORA_TRY_JOIN},
+    {"select", MacroKind::Select, VELMORA_SELECT},
+    {"select_biased", MacroKind::SelectBiased, VELMORA_SELECT_BIASED},
+    {"stream_select", MacroKind::StreamSelect, VELMORA_STREAM_SELECT},
+    {"test", MacroKind::Test, VELMORA_TEST},
+};
+
+}  // namespace
+
 std::optional<MacroKind> macro_named(std::string_view name) {
-  static constexpr std::pair<std::string_view, MacroKind> kNames[] = {
-      {"join", MacroKind::Join},
-      {"try_join", MacroKind::TryJoin},
-      {"select", MacroKind::Select},
-      {"select_biased", MacroKind::SelectBiased},
-      {"stream_select", MacroKind::StreamSelect},
-      {"test", MacroKind::Test},
-  };
   constexpr std::string_view kSuffix = "_internal";
   if (name.size() > kSuffix.size() && name.ends_with(kSuffix)) {
     name.remove_suffix(kSuffix.size());
   }
-  for (const auto& [text, kind] : kNames) {
-    if (name == text) return kind;
+  for (const MacroName& m : kMacros) {
+    if (name == m.name) return m.kind;
   }
   return std::nullopt;
 }
 
-TokenStream expand_macro(MacroKind kind, const TokenStream& arguments, const TokenStream& input) {
-  switch (kind) {
-    case MacroKind::Join: return join(input);
-    case MacroKind::TryJoin: return try_join(input);
-    case MacroKind::Select: return select(input);
-    case MacroKind::SelectBiased: return select_biased(input);
-    case MacroKind::StreamSelect: {
-      Result<TokenStream> r = stream_select(input);
-      return r ? std::move(r).value() : render(r.error());
-    }
-    case MacroKind::Test: return test(arguments, input);
+text::HostOutput expand_macro(MacroKind kind, const TokenStream& arguments,
+                              const TokenStream& input) {
+  uint32_t id = 0;
+  for (const MacroName& m : kMacros) {
+    if (m.kind == kind) id = m.id;
   }
-  return {};
+  if (kind == MacroKind::Test) return text::expand_through_abi(id, {arguments, input});
+  return text::expand_through_abi(id, {input});
 }
 
 namespace {
@@ -49,7 +55,7 @@ namespace {
 std::optional<std::string> message_in(const TokenTree& tree) {
   const Group* g = tree.group();
   if (!g || g->tokens().size() != 1 || !g->tokens()[0].literal()) return std::nullopt;
-  return string_literal_value(g->tokens()[0].literal()->text);
+  return text::string_literal_value(g->tokens()[0].literal()->text);
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
-// The six macros by name, run on token streams, and the errors that an
+// The six macros by name, run on token streams through the core's C entry
+// point (as the compiler runs them: text/host.h), and the errors that an
 // expansion made only of `compile_error!` invocations carries.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "token/token.h"
+#include "text/host.h"
+#include "text/token_tree.h"
 
 namespace velmora::tool {
+
+using text::TokenStream;
 
 enum class MacroKind { Join, TryJoin, Select, SelectBiased, StreamSelect, Test };
 
@@ -18,8 +21,11 @@ enum class MacroKind { Join, TryJoin, Select, SelectBiased, StreamSelect, Test }
 // or the entry point's name (`join_internal`, …, `test_internal`).
 std::optional<MacroKind> macro_named(std::string_view name);
 
-// The expansion of one invocation; `arguments` is used by `test` only.
-TokenStream expand_macro(MacroKind kind, const TokenStream& arguments, const TokenStream& input);
+// The expansion of one invocation; `arguments` is used by `test` only. The
+// output's input trees are the given trees, with their spans and origins;
+// `failure` says why there is none (a fault of the core).
+text::HostOutput expand_macro(MacroKind kind, const TokenStream& arguments,
+                              const TokenStream& input);
 
 struct ExpansionError {
   std::string message;

@@ -2,13 +2,17 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
-#include "quote/quote.h"
+#include "text/lexer.h"
 
 namespace velmora::tool {
 
 namespace {
 
+using text::Group;
+using text::SharedStream;
+using text::TokenTree;
 using Trees = std::vector<TokenTree>;
 
 bool is_path_separator(const Trees& t, size_t i) {
@@ -58,9 +62,17 @@ size_t item_end(const Trees& t, size_t i) {
 // The expansion in a block that first binds `__velmora_crate` to the
 // runtime's item root, as the `velmora` wrappers do: the printed file has no
 // wrapper left to make that binding.
+// Its tokens are lexed as the core's templates are: at the call site, with
+// the spacing of generated code.
 TokenStream with_runtime_binding(const TokenStream& expansion) {
-  static const Template kBlock("{ use ::velmora::__private as __velmora_crate; #expansion }");
-  return kBlock.render({{"expansion", expansion}});
+  static const TokenStream kBlock =
+      text::lex("{ use ::velmora::__private as __velmora_crate; }", text::LexMode::Template)
+          ->tokens;
+  TokenTree block = kBlock[0];
+  TokenStream inside = block.group()->tokens();
+  text::append(inside, expansion);
+  block.group()->stream = SharedStream(std::move(inside));
+  return {std::move(block)};
 }
 
 class Expander {
@@ -70,7 +82,7 @@ class Expander {
   TokenStream stream(const TokenStream& in) {
     TokenStream out;
     out.reserve(in.size());
-    for (size_t i = 0; i < in.size();) i = step(in, i, out);
+    for (size_t i = 0; i < in.size() && result.fault.empty();) i = step(in, i, out);
     return out;
   }
 
@@ -110,9 +122,9 @@ class Expander {
     }
     const size_t end = item_end(t, i + 2);
     const TokenStream item = stream(TokenStream(t.begin() + i + 2, t.begin() + end));
-    TokenStream expansion = expand_macro(MacroKind::Test, arguments, item);
-    record(expansion);
-    append(out, std::move(expansion));
+    text::HostOutput expansion = expand_macro(MacroKind::Test, arguments, item);
+    if (!record(expansion)) return end;
+    text::append(out, std::move(expansion.tokens));
     return end;
   }
 
@@ -122,17 +134,24 @@ class Expander {
     const Group* input = t[path->end + 1].group();
     const std::optional<MacroKind> kind = macro_named(path->last);
     if (!input || !kind || *kind == MacroKind::Test) return std::nullopt;
-    const TokenStream expansion = expand_macro(*kind, {}, stream(input->tokens()));
-    record(expansion);
-    append(out, with_runtime_binding(expansion));
+    const text::HostOutput expansion = expand_macro(*kind, {}, stream(input->tokens()));
+    if (!record(expansion)) return path->end + 2;
+    text::append(out, with_runtime_binding(expansion.tokens));
     return path->end + 2;
   }
 
-  void record(const TokenStream& expansion) {
+  // Counts the invocation and keeps its errors; false, with the fault
+  // kept, when the core failed on it.
+  bool record(const text::HostOutput& expansion) {
     ++result.invocations;
-    if (auto errors = compile_errors(expansion)) {
+    if (!expansion.failure.empty()) {
+      if (result.fault.empty()) result.fault = expansion.failure;
+      return false;
+    }
+    if (auto errors = compile_errors(expansion.tokens)) {
       result.errors.insert(result.errors.end(), errors->begin(), errors->end());
     }
+    return true;
   }
 };
 

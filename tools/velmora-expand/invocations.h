@@ -13,16 +13,19 @@
 // `__velmora_crate` to `::velmora::__private`, as the `velmora` wrappers do,
 // so that the printed file compiles against the `velmora` crate as it
 // stands; the attribute's expansion names `::velmora_test` itself.
-// Invocations inside an invocation's input are expanded first. The bodies
+// Each invocation is expanded through the core's C entry point, its input
+// trees handed back with the file's spans. Invocations inside an
+// invocation's input are expanded first. The bodies
 // of `macro_rules!` definitions are copied unchanged, since their `$`
 // fragments are no macro input yet.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "expand.h"
-#include "token/token.h"
+#include "text/token_tree.h"
 
 namespace velmora::tool {
 
@@ -33,6 +36,9 @@ struct FileExpansion {
   // The errors of the rejected invocations, whose compile errors stand in
   // `tokens` in their place.
   std::vector<ExpansionError> errors;
+  // A fault of the core in one of the invocations: the expansion stops
+  // there, and `tokens` is not the file's.
+  std::string fault;
 };
 
 FileExpansion expand_invocations(const TokenStream& file);

@@ -18,7 +18,11 @@
 // "error: MESSAGE @ LINE:COLUMN"; in file mode, and with --tokens, the
 // output is still printed, with the compile errors in place); 2 for bad
 // usage or an unknown macro;
-// 3 when the file cannot be read.
+// 3 when the file cannot be read; 4 when the core reports an internal
+// fault (its message on standard error, no output).
+//
+// The macros run in the core behind its C entry point, which the tool calls
+// as the compiler's Rust shim does (text/host.h).
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -34,13 +38,18 @@
 #include "expand.h"
 #include "invocations.h"
 #include "output.h"
+#include "text/host.h"
 #include "text/lexer.h"
+#include "text/listing.h"
 #include "text/printer.h"
 
 namespace {
 
-using namespace velmora;
-using namespace velmora::tool;
+using namespace velmora::text;
+using velmora::Span;
+using velmora::tool::ExpansionError;
+using velmora::tool::FileExpansion;
+using velmora::tool::MacroKind;
 
 constexpr const char* kUsage =
     "usage: velmora-expand FILE.rs [--tokens] [--raw]\n"
@@ -53,6 +62,7 @@ constexpr const char* kUsage =
 constexpr int kRejected = 1;
 constexpr int kUsageError = 2;
 constexpr int kUnreadable = 3;
+constexpr int kFault = 4;
 
 int usage(std::string_view problem) {
   std::cerr << "velmora-expand: " << problem << "\n" << kUsage;
@@ -67,20 +77,9 @@ struct Options {
   bool raw = false;
 };
 
-// The item's trees renumbered to follow the arguments' (`offset` trees), as
-// the compiler's buffer numbers an attribute's two streams. Its depth is
-// bounded by the lexer's.
-TokenStream renumbered(const TokenStream& stream, uint32_t offset) {
-  TokenStream out;
-  out.reserve(stream.size());
-  for (const TokenTree& t : stream) {
-    TokenTree copy = t;
-    if (const Group* g = t.group()) copy = Group(g->delimiter, renumbered(g->tokens(), offset));
-    const Span span = t.span();
-    copy.set_span(Span{span.tree + offset, span.part, span.resolution}, t.origin() + offset);
-    out.push_back(std::move(copy));
-  }
-  return out;
+int fault(const std::string& message) {
+  std::cerr << "velmora-expand: " << message << "\n";
+  return kFault;
 }
 
 std::string at(SourceLocation where, std::string_view suffix = "") {
@@ -103,7 +102,7 @@ void show(const TokenStream& output, const Options& options, bool as_expression,
   }
   const std::string text = print(output, PrintStyle::Lines);
   std::optional<std::string> formatted;
-  if (!options.raw) formatted = rustfmt(text, as_expression);
+  if (!options.raw) formatted = velmora::tool::rustfmt(text, as_expression);
   std::cout << (formatted ? *formatted : text + "\n");
 }
 
@@ -129,7 +128,8 @@ int expand_file(const Options& options) {
     const SourceLocation loc = lexed->locate(span);
     return loc.line == 0 ? std::string("call site") : at(loc);
   };
-  FileExpansion expanded = expand_invocations(lexed->tokens);
+  FileExpansion expanded = velmora::tool::expand_invocations(lexed->tokens);
+  if (!expanded.fault.empty()) return fault(expanded.fault);
   show(expanded.tokens, options, /*as_expression=*/false, where);
   return report(expanded.errors, where);
 }
@@ -156,10 +156,12 @@ int expand_one(MacroKind kind, Options options) {
     if (span.tree <= n) return at(args->locate(span), " (in --args)");
     return at(item->locate(Span{static_cast<uint32_t>(span.tree - n), span.part}));
   };
-  const TokenStream output = expand_macro(
+  const HostOutput expanded = velmora::tool::expand_macro(
       kind, args->tokens,
       kind == MacroKind::Test ? renumbered(item->tokens, static_cast<uint32_t>(n)) : item->tokens);
-  if (auto errors = compile_errors(output)) {
+  if (!expanded.failure.empty()) return fault(expanded.failure);
+  const TokenStream& output = expanded.tokens;
+  if (auto errors = velmora::tool::compile_errors(output)) {
     if (options.tokens) show(output, options, /*as_expression=*/false, where);
     return report(*errors, where);
   }
@@ -188,7 +190,7 @@ extern "C" int velmora_expand_main(int argc, char** argv) {
     }
   }
   if (!have_target) return usage("no file or macro given");
-  if (const std::optional<MacroKind> kind = macro_named(options.target)) {
+  if (const std::optional<MacroKind> kind = velmora::tool::macro_named(options.target)) {
     return expand_one(*kind, options);
   }
   const bool is_file = options.target == "-" || options.target.ends_with(".rs") ||

@@ -1,25 +1,11 @@
-// How velmora-expand shows a result: token listings and rustfmt.
+// How velmora-expand shows a result as text: through rustfmt. (Its token
+// listing, which the expansion goldens keep too, is text/listing.h.)
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
-#include "token/token.h"
-
 namespace velmora::tool {
-
-// Where a span points, as the user reads it: "call site" or "LINE:COLUMN".
-using Locator = std::function<std::string(Span)>;
-
-// One line per token, indented by group depth: kind, text, spacing (for
-// punctuation), where the span points (`open`/`close` after it for a
-// group's delimiter) and `input` for a tree of the macro's input handed
-// back as it came, e.g.
-//   Punct   :  joint  call site
-//   Ident   fut  3:14  input
-//   Group   ( … )  3:20 close
-std::string token_listing(const TokenStream& stream, const Locator& where);
 
 // `text` formatted by `rustfmt` (edition 2021) when it is on PATH and
 // accepts it; nothing otherwise. With `as_expression`, `text` is an

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string>
 
-#include "token/token.h"
+#include "text/token_tree.h"
 
-namespace velmora {
+namespace velmora::text {
 
 enum class PrintStyle : uint8_t {
   // One line.
@@ -27,4 +27,4 @@ enum class PrintStyle : uint8_t {
 
 std::string print(const TokenStream& stream, PrintStyle style = PrintStyle::Compact);
 
-}  // namespace velmora
+}  // namespace velmora::text

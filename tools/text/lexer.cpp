@@ -4,12 +4,24 @@
 #include <array>
 #include <iterator>
 
+#include "text/literal_text.h"
 #include "token/limits.h"
-#include "token/literal_text.h"
 
-namespace velmora {
+namespace velmora::text {
 
 namespace {
+
+// Success or the first error, for the lexer's steps.
+struct Unit {};
+using Status = Result<Unit>;
+Status success() { return Unit{}; }
+
+// Returns the error of a step that failed.
+#define LEX_CHECK(expr)                              \
+  do {                                               \
+    Status lex_check_ = (expr);                      \
+    if (!lex_check_.ok()) return lex_check_.error(); \
+  } while (0)
 
 // ---------------------------------------------------------------------------
 // Characters
@@ -411,9 +423,9 @@ class Lexer {
       return error("stream did not contain valid UTF-8", here());
     }
     while (true) {
-      VM_CHECK(skip_space_and_comments());
+      LEX_CHECK(skip_space_and_comments());
       if (at_end()) break;
-      VM_CHECK(token());
+      LEX_CHECK(token());
     }
     if (!stack_.empty()) {
       const Frame& open = stack_.back();
@@ -486,9 +498,8 @@ class Lexer {
     return advance(start, text_.substr(begin), body_begin - begin + e.offset);
   }
 
-  SyntaxError error(std::string_view message, SourceLocation at,
-                    Span span = Span::call_site()) const {
-    return SyntaxError(located(message, at), span);
+  LexError error(std::string_view message, SourceLocation at, Span span = Span::call_site()) const {
+    return LexError{located(message, at), span};
   }
 
   // --- trees
@@ -552,9 +563,9 @@ class Lexer {
       if (is_whitespace(c)) {
         bump();
       } else if (c == '/' && peek(1) == '/') {
-        VM_CHECK(line_comment());
+        LEX_CHECK(line_comment());
       } else if (c == '/' && peek(1) == '*') {
-        VM_CHECK(block_comment());
+        LEX_CHECK(block_comment());
       } else {
         break;
       }
@@ -621,7 +632,7 @@ class Lexer {
     const SourceLocation end = here();
     add_punct('#', Spacing::Alone, start, end);
     if (inner) add_punct('!', Spacing::Alone, start, end);
-    VM_CHECK(open_group('[', start, end));
+    LEX_CHECK(open_group('[', start, end));
     {
       const uint32_t k = new_tree(start, end);
       current().push_back(Ident{"doc", span_of(k), origin_of(k)});
@@ -1007,4 +1018,4 @@ std::optional<std::string> string_literal_value(std::string_view literal) {
   return std::nullopt;
 }
 
-}  // namespace velmora
+}  // namespace velmora::text

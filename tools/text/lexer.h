@@ -2,12 +2,13 @@
 //
 // Two modes:
 //  - Input: tokens as the compiler hands a macro its input. Trees are
-//    numbered in pre-order from 1, exactly as the codec numbers a decoded
-//    buffer; each tree's span and origin are its number, and the table of
-//    locations says where in the text each tree is. A punctuation character
+//    numbered in pre-order from 1, exactly as the core numbers a decoded
+//    input buffer; each tree's span and origin are its number, and the
+//    table of locations says where in the text each tree is. A punctuation character
 //    is joint exactly when another punctuation character follows it
 //    directly (`a+=b`: `+` joint; `a+ =b` and `a+/**/=b`: `+` alone).
-//  - Template: the same lexing for code the core writes (quasi-quotation).
+//  - Template: the same lexing for code as a macro writes it (the tool's
+//    own additions, the tests' expected expansions).
 //    Every token is at the call site with origin 0, and punctuation spacing
 //    follows the rule for generated code: an operator of several characters
 //    written without spaces (`::`, `=>`, `>>=`, `..=`, …, longest first) is
@@ -24,12 +25,48 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "error/syntax_error.h"
-#include "token/token.h"
+#include "text/token_tree.h"
 
-namespace velmora {
+namespace velmora::text {
+
+// Why a text does not lex. `text` ends with the place, "unterminated block
+// comment @ 3:5"; `span` is the group concerned for an error at a group,
+// else the call site.
+struct LexError {
+  std::string text;
+  Span span;
+
+  const std::string& message() const { return text; }
+};
+
+// A value, or the error met while producing it.
+template <class T>
+class Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}
+  Result(LexError error) : error_(std::move(error)) {}
+
+  bool ok() const { return value_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  // Reading what a result does not hold is a fault of the caller, which the
+  // standard library reports (`std::bad_optional_access`).
+  T& value() & { return value_.value(); }
+  const T& value() const& { return value_.value(); }
+  T&& value() && { return std::move(value_.value()); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T&& operator*() && { return std::move(*this).value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  const LexError& error() const { return error_; }
+
+ private:
+  std::optional<T> value_;
+  LexError error_;
+};
 
 // A place in the source: 1-based line and 1-based column counted in
 // characters (code points), as rustc reports them. {0, 0} means no place
@@ -76,4 +113,4 @@ Result<LexedSource> lex(std::string_view source, LexMode mode = LexMode::Input);
 // that does not lex as one string literal.
 std::optional<std::string> string_literal_value(std::string_view literal);
 
-}  // namespace velmora
+}  // namespace velmora::text

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velmora {
+namespace velmora::text {
 
 namespace {
 
@@ -268,4 +268,4 @@ std::string print(const TokenStream& stream, PrintStyle style) {
   return Printer(style).run(stream);
 }
 
-}  // namespace velmora
+}  // namespace velmora::text

@@ -4,14 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "abi/velmora_core.h"
+#include "support/flat_input.h"
+#include "token/arena.h"
 #include "token/limits.h"
 
 namespace velmora {
@@ -30,7 +32,7 @@ uint32_t get_u32(const uint8_t* p) {
 // An input buffer written record by record, as the Rust side writes one.
 struct InputBuffer {
   struct Raw {
-    uint8_t kind = 0, flag = 0, span_part = 0, reserved = 0;
+    uint8_t kind = 0, flag = 0, span_part = 0, resolution = 0;
     uint32_t span_tree = 0, a = 0, b = 0;
   };
   std::vector<uint32_t> stream_records;
@@ -75,7 +77,7 @@ struct InputBuffer {
     put_u32(out, static_cast<uint32_t>(text.size()));
     for (uint32_t n : stream_records) put_u32(out, n);
     for (const Raw& r : records) {
-      out.insert(out.end(), {r.kind, r.flag, r.span_part, r.reserved});
+      out.insert(out.end(), {r.kind, r.flag, r.span_part, r.resolution});
       put_u32(out, r.span_tree);
       put_u32(out, r.a);
       put_u32(out, r.b);
@@ -101,29 +103,36 @@ std::string span_text(Span s) {
 }
 
 // A decoded stream as text, tokens separated by spaces: each token with its
-// span (`@k`, `@k<` open part, `@k>` close part) and origin (`#k`); joint
-// punctuation is followed by `j`; a group's span and origin follow its
-// opening delimiter; a none-delimited group is `< … >`.
-void describe_into(const TokenStream& stream, std::string& out) {
-  for (const TokenTree& t : stream) {
+// input tree (`@k`); joint punctuation is followed by `j`; a group's tree
+// follows its opening delimiter; a none-delimited group is `< … >`. A
+// group's close record must carry the group's tree and delimiter.
+void describe_into(TokenStream stream, std::string& out) {
+  for (const TokenTree* t = stream.begin; t != stream.end; t = t->next()) {
     if (!out.empty()) out += ' ';
-    std::string tail = span_text(t.span());
-    if (t.origin() != 0) tail += "#" + std::to_string(t.origin());
-    if (const Ident* i = t.ident()) out += i->text + tail;
-    if (const Punct* p = t.punct()) {
-      out += std::string(1, p->ch) + (p->spacing == Spacing::Joint ? "j" : "") + tail;
-    }
-    if (const Literal* l = t.literal()) out += l->text + tail;
-    if (const Group* g = t.group()) {
-      out += kOpen[int(g->delimiter)] + tail;
-      describe_into(g->tokens(), out);
-      out += ' ';
-      out += kClose[int(g->delimiter)];
+    const std::string tail = "@" + std::to_string(t->tree);
+    switch (t->kind) {
+      case TokenKind::Ident: out += (t->is_raw() ? "r#" : "") + str(t->text) + tail; break;
+      case TokenKind::Punct:
+        out += std::string(1, t->ch) + (t->is_joint() ? "j" : "") + tail;
+        break;
+      case TokenKind::Literal: out += str(t->text) + tail; break;
+      case TokenKind::Open: {
+        out += kOpen[t->flag & 3] + tail;
+        describe_into(inside(*t), out);
+        out += ' ';
+        out += kClose[t->flag & 3];
+        const TokenTree& close = t->next()[-1];
+        if (close.kind != TokenKind::Close || close.tree != t->tree || close.flag != t->flag) {
+          out += "<bad close>";
+        }
+        break;
+      }
+      case TokenKind::Close: out += "<stray close>"; break;
     }
   }
 }
 
-std::string describe(const TokenStream& stream) {
+std::string describe(TokenStream stream) {
   std::string out;
   describe_into(stream, out);
   return out;
@@ -175,9 +184,18 @@ std::string describe_output(const std::vector<uint8_t>& buf) {
   return open.empty() ? out : out + " <unclosed>";
 }
 
-const std::vector<TokenStream>* streams_of(const Decoded& d) {
-  return std::get_if<std::vector<TokenStream>>(&d);
-}
+// A buffer and what `decode` made of it: the trees live in `arena` and their
+// texts in `bytes`.
+struct DecodedBuffer {
+  std::vector<uint8_t> bytes;
+  Arena arena;
+  Decoded d;
+
+  explicit DecodedBuffer(std::vector<uint8_t> b)
+      : bytes(std::move(b)), d(decode(bytes.data(), bytes.size(), arena)) {}
+  bool ok() const { return d.fault == nullptr && !d.nested_too_deeply; }
+  TokenStream stream(uint32_t i) const { return d.input.streams[i]; }
+};
 
 TEST(Decode, NumbersEveryTreeInPreOrderAndKeepsKindsFlagsAndTexts) {
   InputBuffer in;
@@ -190,14 +208,19 @@ TEST(Decode, NumbersEveryTreeInPreOrderAndKeepsKindsFlagsAndTexts) {
       .punct('\'', true)
       .ident("_")
       .close();
-  const Decoded d = decode(in.bytes());
-  ASSERT_NE(streams_of(d), nullptr);
-  ASSERT_EQ(streams_of(d)->size(), 1u);
-  EXPECT_EQ(describe(streams_of(d)->front()),
-            "a@1#1 r#fn@2#2 :j@3#3 :@4#4 \"x\\n\"@5#5 (@6#6 b@7#7 [@8#8 ] ) {@9#9 1u8@10#10 } "
-            "<@11#11 'j@12#12 _@13#13 >");
+  const DecodedBuffer d(in.bytes());
+  ASSERT_TRUE(d.ok()) << d.d.fault;
+  ASSERT_EQ(d.d.input.stream_count, 1u);
+  EXPECT_EQ(describe(d.stream(0)),
+            "a@1 r#fn@2 :j@3 :@4 \"x\\n\"@5 (@6 b@7 [@8 ] ) {@9 1u8@10 } "
+            "<@11 'j@12 _@13 >");
+  // The texts are the buffer's own bytes, not copies.
+  const TokenTree& a = *d.stream(0).begin;
+  EXPECT_GE(reinterpret_cast<const uint8_t*>(a.text.data), d.bytes.data());
+  EXPECT_LT(reinterpret_cast<const uint8_t*>(a.text.data), d.bytes.data() + d.bytes.size());
   // A decoded group's delimiters are the parts of its own tree.
-  const Group& g = *streams_of(d)->front()[5].group();
+  const TokenTree& g = d.stream(0).begin[5];
+  ASSERT_TRUE(g.is_group(Delimiter::Parenthesis));
   EXPECT_EQ(g.span_open(), (Span{6, SpanPart::Open}));
   EXPECT_EQ(g.span_close(), (Span{6, SpanPart::Close}));
 }
@@ -206,19 +229,18 @@ TEST(Decode, AttributeStreamsAreNumberedAsOneSequence) {
   InputBuffer in;
   in.stream().ident("x").punct('=').literal("1");
   in.stream().ident("fn").ident("f").open(Delimiter::Parenthesis).close();
-  in.stream();  // a third, empty stream is still a stream
-  const Decoded d = decode(in.bytes());
-  ASSERT_NE(streams_of(d), nullptr);
-  ASSERT_EQ(streams_of(d)->size(), 3u);
-  EXPECT_EQ(describe((*streams_of(d))[0]), "x@1#1 =@2#2 1@3#3");
-  EXPECT_EQ(describe((*streams_of(d))[1]), "fn@4#4 f@5#5 (@6#6 )");
-  EXPECT_TRUE((*streams_of(d))[2].empty());
+  in.stream();  // a third, empty stream is still a stream (the entry point rejects it)
+  const DecodedBuffer d(in.bytes());
+  ASSERT_TRUE(d.ok()) << d.d.fault;
+  ASSERT_EQ(d.d.input.stream_count, 3u);
+  EXPECT_EQ(describe(d.stream(0)), "x@1 =@2 1@3");
+  EXPECT_EQ(describe(d.stream(1)), "fn@4 f@5 (@6 )");
 }
 
 TEST(Decode, RejectsMalformedBuffers) {
   InputBuffer good;
   good.ident("ab").open(Delimiter::Brace).literal("1").close();
-  const std::vector<uint8_t> ok = good.bytes();  // 2 records, then 3 text bytes
+  const std::vector<uint8_t> ok = good.bytes();  // 4 records, then 3 text bytes
   const size_t rec0 = 24, rec1 = 40, rec3 = 72;
   auto with = [](std::function<void(InputBuffer&)> f) {
     InputBuffer b;
@@ -229,67 +251,76 @@ TEST(Decode, RejectsMalformedBuffers) {
     b[at] = v;
     return b;
   };
+  constexpr uint32_t kWhole = UINT32_MAX;  // a fault of the whole buffer, at no record
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
+    uint32_t record;  // the record at fault
   };
   const std::vector<Case> cases = {
-      {"empty", {}},
-      {"header cut short", std::vector<uint8_t>(ok.begin(), ok.begin() + 19)},
-      {"bad magic", patched(ok, 0, 0x42544d57)},
-      {"bad version", patched(ok, 4, 2)},
-      {"no stream", patched(patched(ok, 8, 0), 12, 0)},
-      {"stream count beyond the buffer", patched(ok, 8, 0xFFFFFFFF)},
-      {"record count beyond the buffer", patched(ok, 12, 0xFFFFFFFF)},
-      {"text length beyond the buffer", patched(ok, 16, 4)},
+      {"empty", {}, kWhole},
+      {"header cut short", std::vector<uint8_t>(ok.begin(), ok.begin() + 19), kWhole},
+      {"bad magic", patched(ok, 0, 0x42544d57), kWhole},
+      {"bad version", patched(ok, 4, 2), kWhole},
+      {"no stream", patched(patched(ok, 8, 0), 12, 0), kWhole},
+      {"stream count beyond the buffer", patched(ok, 8, 0xFFFFFFFF), kWhole},
+      {"record count beyond the buffer", patched(ok, 12, 0xFFFFFFFF), kWhole},
+      {"text length beyond the buffer", patched(ok, 16, 4), kWhole},
       {"trailing byte",
        [&] {
          auto b = ok;
          b.push_back(0);
          return b;
-       }()},
-      {"truncated text", std::vector<uint8_t>(ok.begin(), ok.end() - 1)},
-      {"stream counts do not add up", patched(ok, 20, 3)},
-      {"output-only input-tree kind", byte(ok, rec0, 5)},
-      {"unknown kind", byte(ok, rec0, 9)},
-      {"span resolution in input", byte(ok, rec0 + 3, 1)},
-      {"span part in input", byte(ok, rec0 + 2, 1)},
-      {"span tree in input", patched(ok, rec0 + 4, 1)},
-      {"ident text offset past the arena", patched(ok, rec0 + 8, 4)},
-      {"ident text runs past the arena", patched(ok, rec0 + 12, 4)},
-      {"ident text offset wraps around", patched(patched(ok, rec0 + 8, 0xFFFFFFFF), rec0 + 12, 2)},
-      {"empty ident", patched(ok, rec0 + 12, 0)},
-      {"ident flag", byte(ok, rec0 + 1, 2)},
-      {"delimiter out of range", byte(ok, rec1 + 1, 4)},
-      {"group open with payload", patched(ok, rec1 + 8, 1)},
-      {"group close with a flag", byte(ok, rec3 + 1, 1)},
-      {"punct that is a letter", with([](auto& b) { b.punct('a'); })},
-      {"punct that is not ASCII", with([](auto& b) { b.record({.kind = 1, .a = 0xC3}); })},
-      {"punct spacing", with([](auto& b) { b.record({.kind = 1, .flag = 2, .a = '+'}); })},
-      {"punct with a length", with([](auto& b) { b.record({.kind = 1, .a = '+', .b = 1}); })},
+       }(),
+       kWhole},
+      {"truncated text", std::vector<uint8_t>(ok.begin(), ok.end() - 1), kWhole},
+      {"stream counts do not add up", patched(ok, 20, 3), kWhole},
+      {"output-only input-tree kind", byte(ok, rec0, 5), 0},
+      {"unknown kind", byte(ok, rec0, 9), 0},
+      {"span resolution in input", byte(ok, rec0 + 3, 1), 0},
+      {"span part in input", byte(ok, rec0 + 2, 1), 0},
+      {"span tree in input", patched(ok, rec0 + 4, 1), 0},
+      {"ident text offset past the arena", patched(ok, rec0 + 8, 4), 0},
+      {"ident text runs past the arena", patched(ok, rec0 + 12, 4), 0},
+      {"ident text offset wraps around", patched(patched(ok, rec0 + 8, 0xFFFFFFFF), rec0 + 12, 2),
+       0},
+      {"empty ident", patched(ok, rec0 + 12, 0), 0},
+      {"ident flag", byte(ok, rec0 + 1, 2), 0},
+      {"delimiter out of range", byte(ok, rec1 + 1, 4), 1},
+      {"group open with payload", patched(ok, rec1 + 8, 1), 1},
+      {"group close with a flag", byte(ok, rec3 + 1, 1), 3},
+      {"punct that is a letter", with([](auto& b) { b.punct('a'); }), 0},
+      {"punct that is not ASCII", with([](auto& b) { b.record({.kind = 1, .a = 0xC3}); }), 0},
+      {"punct spacing", with([](auto& b) { b.record({.kind = 1, .flag = 2, .a = '+'}); }), 0},
+      {"punct with a length", with([](auto& b) { b.record({.kind = 1, .a = '+', .b = 1}); }), 0},
       {"literal flag", with([](auto& b) {
          b.literal("1");
          b.records[0].flag = 1;
-       })},
-      {"arena not UTF-8", with([](auto& b) { b.literal("\"\xC3\x28\""); })},
-      {"arena holds a surrogate", with([](auto& b) { b.literal("\"\xED\xA0\x80\""); })},
-      {"arena holds an overlong form", with([](auto& b) { b.literal("\"\xC0\xAF\""); })},
-      {"unclosed group", with([](auto& b) { b.open(Delimiter::Parenthesis).ident("x"); })},
-      {"close without open", with([](auto& b) { b.ident("x").close(); })},
-      {"close before its open", with([](auto& b) { b.close().open(Delimiter::Brace); })},
+       }),
+       0},
+      {"arena not UTF-8", with([](auto& b) { b.literal("\"\xC3\x28\""); }), kWhole},
+      {"arena holds a surrogate", with([](auto& b) { b.literal("\"\xED\xA0\x80\""); }), kWhole},
+      {"arena holds an overlong form", with([](auto& b) { b.literal("\"\xC0\xAF\""); }), kWhole},
+      {"unclosed group", with([](auto& b) { b.open(Delimiter::Parenthesis).ident("x"); }), kWhole},
+      {"close without open", with([](auto& b) { b.ident("x").close(); }), 1},
+      {"close before its open", with([](auto& b) { b.close().open(Delimiter::Brace); }), 0},
       {"group spans two streams", with([](auto& b) {
          b.stream().open(Delimiter::Brace);
          b.stream().close();
-       })},
+       }),
+       kWhole},
   };
   for (const Case& c : cases) {
-    const Decoded d = decode(c.bytes);
-    EXPECT_TRUE(std::holds_alternative<CodecFault>(d)) << c.name;
-    if (auto* f = std::get_if<CodecFault>(&d)) {
-      EXPECT_FALSE(f->message.empty()) << c.name;
+    const DecodedBuffer d(c.bytes);
+    EXPECT_FALSE(d.d.nested_too_deeply) << c.name;
+    if (d.d.fault == nullptr) {
+      ADD_FAILURE() << c.name << ": decoded without a fault";
+      continue;
     }
+    EXPECT_NE(std::strlen(d.d.fault), 0u) << c.name;
+    EXPECT_EQ(d.d.fault_record, c.record) << c.name << ": " << d.d.fault;
   }
-  EXPECT_NE(streams_of(decode(ok)), nullptr) << "the unmodified buffer is valid";
+  EXPECT_TRUE(DecodedBuffer(ok).ok()) << "the unmodified buffer is valid";
 }
 
 TEST(Decode, EveryProperPrefixOfAValidBufferIsRejected) {
@@ -302,11 +333,10 @@ TEST(Decode, EveryProperPrefixOfAValidBufferIsRejected) {
       .punct('-', true)
       .close();
   const std::vector<uint8_t> bytes = in.bytes();
-  ASSERT_NE(streams_of(decode(bytes)), nullptr);
+  ASSERT_TRUE(DecodedBuffer(bytes).ok());
   for (size_t n = 0; n < bytes.size(); ++n) {
-    const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + n);
-    EXPECT_TRUE(std::holds_alternative<CodecFault>(decode(prefix)))
-        << "prefix of " << n << " bytes";
+    const DecodedBuffer prefix(std::vector<uint8_t>(bytes.begin(), bytes.begin() + n));
+    EXPECT_NE(prefix.d.fault, nullptr) << "prefix of " << n << " bytes";
   }
 }
 
@@ -321,17 +351,17 @@ InputBuffer nested(size_t depth, size_t lead = 0) {
 }
 
 TEST(Decode, AcceptsNestingUpToTheBound) {
-  const Decoded d = decode(nested(kMaxGroupDepth).bytes());
-  ASSERT_NE(streams_of(d), nullptr);
-  const TokenStream* level = &streams_of(d)->front();
+  const DecodedBuffer d(nested(kMaxGroupDepth).bytes());
+  ASSERT_TRUE(d.ok()) << d.d.fault;
+  TokenStream level = d.stream(0);
   size_t depth = 0;
-  while (level->size() == 1 && (*level)[0].group()) {
-    level = &(*level)[0].group()->tokens();
+  while (level.count() == 1 && level.begin->is_group()) {
+    level = inside(*level.begin);
     ++depth;
   }
   EXPECT_EQ(depth, kMaxGroupDepth);
-  ASSERT_EQ(level->size(), 1u);
-  EXPECT_EQ((*level)[0].origin(), kMaxGroupDepth + 1);
+  ASSERT_EQ(level.count(), 1u);
+  EXPECT_EQ(level.begin->tree, kMaxGroupDepth + 1);
 }
 
 TEST(Decode, NestingPastTheBoundIsASyntaxErrorAtTheOpeningDelimiterWhereItWasHit) {
@@ -339,104 +369,147 @@ TEST(Decode, NestingPastTheBoundIsASyntaxErrorAtTheOpeningDelimiterWhereItWasHit
     size_t depth, lead;
   };
   for (Case c : {Case{kMaxGroupDepth + 1, 0}, Case{kMaxGroupDepth + 1, 3}, Case{100000, 1}}) {
-    const Decoded d = decode(nested(c.depth, c.lead).bytes());
-    const SyntaxError* e = std::get_if<SyntaxError>(&d);
-    ASSERT_NE(e, nullptr) << c.depth;
-    ASSERT_EQ(e->messages.size(), 1u);
-    EXPECT_EQ(e->message(), "input is nested too deeply");
+    const DecodedBuffer d(nested(c.depth, c.lead).bytes());
+    ASSERT_TRUE(d.d.nested_too_deeply) << c.depth;
+    EXPECT_EQ(d.d.fault, nullptr) << c.depth;
+    EXPECT_EQ(str(d.d.error.message()), "input is nested too deeply");
     // The group that would have been one too deep: tree lead + bound + 1.
     const Span at{static_cast<uint32_t>(c.lead + kMaxGroupDepth + 1), SpanPart::Open};
-    EXPECT_EQ(e->messages[0].start, at) << c.depth;
-    EXPECT_EQ(e->messages[0].end, at) << c.depth;
+    EXPECT_EQ(d.d.error.start, at) << c.depth;
+    EXPECT_EQ(d.d.error.end, at) << c.depth;
   }
   // The bound is per nesting, not per stream: the second stream starts over.
   InputBuffer two = nested(kMaxGroupDepth);
   two.stream();
   for (size_t i = 0; i < kMaxGroupDepth; ++i) two.open(Delimiter::Bracket);
   for (size_t i = 0; i < kMaxGroupDepth; ++i) two.close();
-  EXPECT_NE(streams_of(decode(two.bytes())), nullptr);
+  EXPECT_TRUE(DecodedBuffer(two.bytes()).ok());
+}
+
+// The output buffer of `out`, copied and freed.
+std::vector<uint8_t> encoded(const StreamBuilder& out) {
+  size_t size = 0;
+  uint8_t* data = encode(out, &size);
+  if (data == nullptr) {
+    ADD_FAILURE() << "encode ran out of memory";
+    return {};
+  }
+  std::vector<uint8_t> bytes(data, data + size);
+  std::free(data);
+  return bytes;
 }
 
 TEST(Encode, WritesBuiltTokensWithTheirSpans) {
-  TokenStream inner;
-  inner.push_back(make_literal("\"é\""));
-  inner.push_back(make_punct('\'', Spacing::Joint, Span{7}));
-  inner.push_back(make_ident("_"));
-  TokenStream s;
-  s.push_back(make_ident("r#match", Span{2}));
-  s.push_back(make_punct('=', Spacing::Joint));
-  s.push_back(make_punct('>', Spacing::Alone, Span{3, SpanPart::Close}));
-  s.push_back(Group(Delimiter::Brace, std::move(inner), Span{4, SpanPart::Open}));
-  s.push_back(Group(Delimiter::None, {}, Span{}));
-  s.push_back(make_literal("-1i32", Span{9}));
-  EXPECT_EQ(describe_output(encode(s)), "r#match@2 =j >@3> {@4< \"é\" 'j@7 _ } < > -1i32@9");
+  Arena arena;
+  StreamBuilder s(arena);
+  s.ident("r#match", Span{2});
+  s.punct('=', Spacing::Joint);
+  s.punct('>', Spacing::Alone, Span{3, SpanPart::Close});
+  s.open(Delimiter::Brace, Span{4, SpanPart::Open});
+  s.literal("\"é\"");
+  s.punct('\'', Spacing::Joint, Span{7});
+  s.ident("_");
+  s.close();
+  s.open(Delimiter::None);
+  s.close();
+  s.literal("-1i32", Span{9});
+  EXPECT_EQ(describe_output(encoded(s)), "r#match@2 =j >@3> {@4< \"é\" 'j@7 _ } < > -1i32@9");
 }
 
 // A token placed at an input tree carries the tree and the resolution byte
 // 1 (call site), its part included; any other span carries 0.
 TEST(Encode, PlacedTokensCarryTheCallSiteResolution) {
-  TokenStream inner;
-  inner.push_back(make_ident("x", Span::located_at(Span{3, SpanPart::Close})));
-  TokenStream s;
-  s.push_back(make_punct(':', Spacing::Joint, Span::located_at(Span{2})));
-  s.push_back(make_ident("core", Span{2}));
-  s.push_back(make_ident("y", Span::located_at(Span::call_site())));
-  s.push_back(Group(Delimiter::Brace, std::move(inner), Span::located_at(Span{4, SpanPart::Open})));
-  const std::vector<uint8_t> bytes = encode(s);
+  Arena arena;
+  StreamBuilder s(arena);
+  s.punct(':', Spacing::Joint, Span::located_at(Span{2}));
+  s.ident("core", Span{2});
+  s.ident("y", Span::located_at(Span::call_site()));
+  s.open(Delimiter::Brace, Span::located_at(Span{4, SpanPart::Open}));
+  s.ident("x", Span::located_at(Span{3, SpanPart::Close}));
+  s.close();
+  const std::vector<uint8_t> bytes = encoded(s);
   EXPECT_EQ(describe_output(bytes), ":j@@2 core@2 y {@@4< x@@3> }");
   const uint8_t resolutions[] = {1, 0, 0, 1, 1, 0};
+  ASSERT_EQ(bytes.size(), 24u + 16u * 6u + 6u);
   for (size_t r = 0; r < 6; ++r) EXPECT_EQ(bytes[24 + 16 * r + 3], resolutions[r]) << r;
 }
 
 TEST(Encode, InputTreesBecomeReferencesWithoutTheirContents) {
   InputBuffer in;
   in.ident("a").open(Delimiter::Parenthesis).ident("b").punct(',').ident("c").close();
-  const Decoded d = decode(in.bytes());
-  ASSERT_NE(streams_of(d), nullptr);
-  const TokenStream& input = streams_of(d)->front();
+  const DecodedBuffer d(in.bytes());
+  ASSERT_TRUE(d.ok()) << d.d.fault;
+  const TokenTree& a = *d.stream(0).begin;
+  const TokenTree& group = *a.next();
 
-  TokenStream wrapper;
-  wrapper.push_back(input[0]);
-  TokenTree moved = input[1];
-  // A respanned group is built; its contents are still input trees.
-  moved.set_span(Span{2, SpanPart::Open});
-  TokenStream out;
-  out.push_back(Group(Delimiter::Bracket, std::move(wrapper)));
-  out.push_back(input[1]);
-  out.push_back(moved);
-  out.push_back(input[1].group()->tokens()[2]);
-  EXPECT_EQ(describe_output(encode(out)), "[ tree#1 ] tree#2 (@2< tree#3 tree#4 tree#5 ) tree#5");
+  Arena arena;
+  StreamBuilder out(arena);
+  out.open(Delimiter::Bracket);
+  out.tree(a);
+  out.close();
+  out.tree(group);
+  // A group rebuilt at the input group's span is built; its contents are
+  // still input trees.
+  out.open(Delimiter::Parenthesis, group.span_open());
+  out.stream(inside(group));
+  out.close();
+  out.tree(inside(group).begin[2]);
+  EXPECT_EQ(describe_output(encoded(out)), "[ tree#1 ] tree#2 (@2< tree#3 tree#4 tree#5 ) tree#5");
 }
 
 TEST(Encode, EmptyStreamIsAHeaderOnly) {
-  const std::vector<uint8_t> bytes = encode({});
+  Arena arena;
+  const StreamBuilder empty(arena);
+  const std::vector<uint8_t> bytes = encoded(empty);
   EXPECT_EQ(bytes.size(), 24u);
   EXPECT_EQ(describe_output(bytes), "");
 }
 
+// Encoding checks every record before it writes any: a fault of the core
+// never reaches the Rust side as a buffer.
 TEST(Encode, RejectsTokensTheFormatCannotCarry) {
-  EXPECT_THROW(encode({make_punct('a')}), std::logic_error);
-  EXPECT_THROW(encode({make_ident("")}), std::logic_error);
-  EXPECT_THROW(encode({make_literal("")}), std::logic_error);
+  const auto encode_of = [](void (*write)(StreamBuilder&)) {
+    Arena arena;
+    StreamBuilder out(arena);
+    write(out);
+    encoded(out);
+  };
+  EXPECT_THROW(encode_of([](StreamBuilder& b) { b.punct('a'); }), InternalFault);
+  EXPECT_THROW(encode_of([](StreamBuilder& b) { b.ident(""); }), InternalFault);
+  EXPECT_THROW(encode_of([](StreamBuilder& b) { b.literal(""); }), InternalFault);
+  // Groups must balance.
+  EXPECT_THROW(encode_of([](StreamBuilder& b) { b.close(); }), InternalFault);
+  EXPECT_THROW(encode_of([](StreamBuilder& b) { b.open(Delimiter::Brace); }), InternalFault);
+  EXPECT_THROW(encode_of([](StreamBuilder& b) {
+                 b.open(Delimiter::Brace);
+                 b.close();
+                 b.close();
+                 b.open(Delimiter::Brace);
+               }),
+               InternalFault);
 }
 
 TEST(Codec, BuiltStreamsSurviveEncodeThenDecode) {
-  // Built tokens carry no spans or origins, so their encoding is also a valid
-  // input buffer; decoding it must give the same trees back.
-  TokenStream args;
-  args.push_back(make_ident("r#async"));
-  args.push_back(make_literal("b\"\\x00\""));
-  TokenStream s;
-  s.push_back(make_punct('&', Spacing::Joint));
-  s.push_back(make_punct('='));
-  s.push_back(Group(Delimiter::Parenthesis, std::move(args)));
-  s.push_back(Group(Delimiter::None, {Group(Delimiter::Bracket, {make_ident("ü")})}));
-  s.push_back(make_literal("'\\u{1F600}'"));
-  const Decoded d = decode(encode(s));
-  ASSERT_NE(streams_of(d), nullptr);
-  EXPECT_EQ(describe(streams_of(d)->front()),
-            "&j@1#1 =@2#2 (@3#3 r#async@4#4 b\"\\x00\"@5#5 ) <@6#6 [@7#7 ü@8#8 ] > "
-            "'\\u{1F600}'@9#9");
+  // Built tokens carry no spans, so their encoding is also a valid input
+  // buffer; decoding it must give the same trees back.
+  Arena arena;
+  StreamBuilder s(arena);
+  s.punct('&', Spacing::Joint);
+  s.punct('=');
+  s.open(Delimiter::Parenthesis);
+  s.ident("r#async");
+  s.literal("b\"\\x00\"");
+  s.close();
+  s.open(Delimiter::None);
+  s.open(Delimiter::Bracket);
+  s.ident("ü");
+  s.close();
+  s.close();
+  s.literal("'\\u{1F600}'");
+  const DecodedBuffer d(encoded(s));
+  ASSERT_TRUE(d.ok()) << d.d.fault;
+  EXPECT_EQ(describe(d.stream(0)),
+            "&j@1 =@2 (@3 r#async@4 b\"\\x00\"@5 ) <@6 [@7 ü@8 ] > '\\u{1F600}'@9");
 }
 
 // The C entry point. Each call's output is read, then freed.

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "abi/velmora_core.h"
-#include "support/abi_expansion.h"
 #include "support/golden_file.h"
+#include "text/host.h"
 
 namespace velmora {
 namespace {
@@ -94,7 +94,8 @@ TEST_P(ExpansionGolden, MatchesTheFile) {
   ASSERT_TRUE(c.id == VELMORA_TEST || !golden->args)
       << path << ": an `args` section is for the `test` attribute only";
 
-  const AbiExpansion out = expand_through_abi(c.id, golden->args.value_or(""), golden->input);
+  const text::AbiExpansion out =
+      text::expand_through_abi(c.id, golden->args.value_or(""), golden->input);
   ASSERT_EQ(out.failure, "") << path;
   GoldenFile actual = *golden;
   actual.expansion = out.text;

@@ -1,11 +1,13 @@
 // `join!` on an input far larger than a golden file holds. The expansions
 // themselves, token by token, are the golden files of tests/golden/join
 // and tests/golden/try_join.
+#include "expand/join/join.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "expand/join/join.h"
+#include "support/flat_input.h"
 #include "support/golden.h"
 
 namespace velmora {
@@ -14,13 +16,16 @@ namespace {
 TEST(Join, ManyOperandsExpandInOrder) {
   std::string text;
   for (int i = 0; i < 50000; ++i) text += "x" + std::to_string(i) + ",";
-  const TokenStream out = join(lex_input(text));
+  FlatInput input(text);
+  StreamBuilder built(input.arena());
+  join(input.stream(), built);
+  const text::TokenStream out = input.output(built);
   ASSERT_EQ(out.size(), 1u);
-  const TokenStream& block = out[0].group()->tokens();
+  const text::TokenStream& block = out[0].group()->tokens();
   // Two binding statements of 16 and 22 trees… checked by the last binding
   // naming the last operand.
   bool found_last = false;
-  for (const TokenTree& t : block) {
+  for (const text::TokenTree& t : block) {
     if (t.is_ident("_fut49999")) found_last = true;
   }
   EXPECT_TRUE(found_last);

@@ -15,14 +15,14 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "abi/codec.h"
 #include "abi/velmora_core.h"
-#include "support/golden.h"
-#include "support/input_buffer.h"
+#include "support/flat_input.h"
+#include "text/host.h"
 #include "text/lexer.h"
+#include "token/arena.h"
 #include "token/limits.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -78,11 +78,11 @@ Outcome call(uint32_t macro, const std::vector<uint8_t>& in) {
 }
 
 std::vector<uint8_t> buffer_of(uint32_t macro, std::string_view text) {
-  Result<LexedSource> lexed = lex(text);
+  text::Result<text::LexedSource> lexed = text::lex(text);
   EXPECT_TRUE(lexed.ok()) << (lexed ? "" : lexed.error().message());
   if (!lexed) return {};
-  if (macro == VELMORA_TEST) return input_buffer({TokenStream{}, lexed->tokens});
-  return input_buffer({lexed->tokens});
+  if (macro == VELMORA_TEST) return text::input_buffer({text::TokenStream{}, lexed->tokens});
+  return text::input_buffer({lexed->tokens});
 }
 
 std::string repeat(std::string_view s, size_t n) {
@@ -144,10 +144,13 @@ TEST(Limits, AMillionTokensExpandInEveryMacroShape) {
       runs.push_back({n, seconds_of([&] { o = call(s.macro, in); })});
       ASSERT_EQ(o.status, VELMORA_OK) << s.what << " n=" << n << ": " << o.fault;
       EXPECT_FALSE(o.compile_error) << s.what << " n=" << n;
-      if (s.macro != VELMORA_TEST) EXPECT_TRUE(o.brace_block) << s.what;
+      if (s.macro != VELMORA_TEST) {
+        EXPECT_TRUE(o.brace_block) << s.what;
+      }
       // Two per operand, and `let mut __all_done`.
-      if (s.lets_per_token_pair)
+      if (s.lets_per_token_pair) {
         EXPECT_EQ(o.lets, n / 2 * s.lets_per_token_pair + 1) << s.what << " n=" << n;
+      }
     }
     print_growth(s.what, runs);
   }
@@ -194,12 +197,13 @@ std::vector<uint8_t> nested_buffer(size_t depth, size_t streams) {
 
 TEST(Limits, AHundredThousandNestedGroupsAreACompileErrorAtTheGroupPastTheBound) {
   const std::vector<uint8_t> deep = nested_buffer(100'000, 1);
-  const Decoded decoded = decode(deep);
-  ASSERT_TRUE(std::holds_alternative<SyntaxError>(decoded));
-  const SyntaxError& e = std::get<SyntaxError>(decoded);
-  EXPECT_EQ(e.message(), "input is nested too deeply");
+  Arena arena;
+  const Decoded decoded = decode(deep.data(), deep.size(), arena);
+  ASSERT_TRUE(decoded.nested_too_deeply) << (decoded.fault ? decoded.fault : "");
+  const SyntaxError& e = decoded.error;
+  EXPECT_EQ(str(e.message()), "input is nested too deeply");
   // The group that went past the bound: tree kMaxGroupDepth + 1.
-  EXPECT_EQ(e.messages[0].start, (Span{static_cast<uint32_t>(kMaxGroupDepth + 1), SpanPart::Open}));
+  EXPECT_EQ(e.start, (Span{static_cast<uint32_t>(kMaxGroupDepth + 1), SpanPart::Open}));
 
   for (uint32_t macro = VELMORA_JOIN; macro <= VELMORA_STREAM_SELECT; ++macro) {
     std::vector<std::pair<size_t, double>> runs;
@@ -217,7 +221,8 @@ TEST(Limits, AHundredThousandNestedGroupsAreACompileErrorAtTheGroupPastTheBound)
     if (macro == VELMORA_JOIN) print_growth("groups deep, join (rejected past the bound)", runs);
   }
   // The lexer, which tests and tools use, stops at the same bound.
-  Result<LexedSource> lexed = lex(std::string(100'000, '(') + std::string(100'000, ')'));
+  text::Result<text::LexedSource> lexed =
+      text::lex(std::string(100'000, '(') + std::string(100'000, ')'));
   ASSERT_FALSE(lexed.ok());
   EXPECT_NE(lexed.error().message().find("nested too deeply"), std::string::npos)
       << lexed.error().message();
@@ -364,7 +369,9 @@ TEST(Limits, NestingInsideEveryMacroExpandsAt1000AndFailsCleanlyPastTheBoundOnA1
                                << run.signal << ") on a " << kStack << "-byte stack";
       if (run.signal) continue;
       ASSERT_EQ(o.status, VELMORA_OK) << n.what << " depth " << depth << ": " << o.fault;
-      if (depth == 1000) EXPECT_FALSE(o.compile_error) << n.what << " at depth 1000 should expand";
+      if (depth == 1000) {
+        EXPECT_FALSE(o.compile_error) << n.what << " at depth 1000 should expand";
+      }
     }
   }
   std::printf("[figures] deepest stack use: %zu bytes of %zu\n", worst, kStack);

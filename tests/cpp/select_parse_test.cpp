@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "error/render.h"
 #include "expand/select/keyword.h"
 #include "expand/select/select.h"
+#include "support/flat_input.h"
 #include "support/golden.h"
 #include "text/printer.h"
 
@@ -13,31 +15,36 @@ namespace velmora {
 namespace {
 
 // The record on one line: `complete: …; default: …; pat = fut => handler; …`
-// in record order, each node printed from its tokens.
-std::string summary(const Select& s) {
+// in record order, each node printed from its input trees.
+std::string summary(const Select& s, const FlatInput& input) {
   std::string out;
   auto add = [&out](const std::string& piece) {
     if (!out.empty()) out += "; ";
     out += piece;
   };
-  if (s.complete_handler) add("complete: " + print(s.complete_handler->tokens));
-  if (s.default_handler) add("default: " + print(s.default_handler->tokens));
-  EXPECT_EQ(s.future_exprs.size(), s.future_handlers.size());
-  for (size_t i = 0; i < s.future_exprs.size() && i < s.future_handlers.size(); ++i) {
-    add(print(s.future_handlers[i].first.tokens) + " = " + print(s.future_exprs[i].tokens) +
-        " => " + print(s.future_handlers[i].second.tokens));
+  const auto printed = [&](TokenStream node) { return text::print(input.trees(node)); };
+  if (s.has_complete) add("complete: " + printed(s.complete_handler.tokens));
+  if (s.has_default) add("default: " + printed(s.default_handler.tokens));
+  EXPECT_EQ(s.future_exprs.size, s.future_handlers.size);
+  for (uint32_t i = 0; i < s.future_exprs.size && i < s.future_handlers.size; ++i) {
+    add(printed(s.future_handlers[i].pattern.tokens) + " = " + printed(s.future_exprs[i].tokens) +
+        " => " + printed(s.future_handlers[i].handler.tokens));
   }
   return out.empty() ? "(empty)" : out;
 }
 
 // The summary of a successful parse, or "error: message @ line:column".
 std::string parse(std::string_view text) {
-  const LexedSource source = lex_located(text);
-  ParseInput in(source.tokens);
+  FlatInput input(text);
+  ParseInput in = input.cursor();
   Result<Select> parsed = parse_select(in);
-  if (!parsed) return "error: " + describe_error(render(parsed.error()), source);
+  if (!parsed) {
+    StreamBuilder out(input.arena());
+    render(parsed.error(), out);
+    return "error: " + describe_error(input.output(out), input.source());
+  }
   EXPECT_TRUE(in.is_empty()) << text;
-  return summary(parsed.value());
+  return summary(parsed.value(), input);
 }
 
 struct ParseCase {
@@ -49,7 +56,7 @@ struct ParseCase {
 // not matter; errors are compared as text.
 std::string normalized(std::string_view summary) {
   if (summary.starts_with("error: ")) return std::string(summary);
-  return print(lex_input(summary));
+  return text::print(lex_input(summary));
 }
 
 void check_table(std::initializer_list<ParseCase> cases) {
@@ -179,41 +186,50 @@ TEST(SelectParse, PatternsOfEveryForm) {
   };
   for (const char* pattern : patterns) {
     const std::string input = std::string(pattern) + " = f => x";
-    EXPECT_EQ(parse(input), print(lex_input(pattern)) + " = f => x") << "pattern: " << pattern;
+    EXPECT_EQ(parse(input), text::print(lex_input(pattern)) + " = f => x")
+        << "pattern: " << pattern;
   }
 }
 
 // The record holds the input's own trees, with their spans.
 TEST(SelectParse, NodesKeepTheirInputTokens) {
-  const TokenStream input = lex_input("Some(v) | None = make(1) => v * 2, complete => { 0 }");
-  ParseInput in(input);
+  FlatInput input("Some(v) | None = make(1) => v * 2, complete => { 0 }");
+  ParseInput in = input.cursor();
   Result<Select> parsed = parse_select(in);
-  ASSERT_TRUE(parsed.ok()) << parsed.error().message();
+  ASSERT_TRUE(parsed.ok()) << str(parsed.error().message());
   const Select& s = parsed.value();
-  ASSERT_EQ(s.future_exprs.size(), 1u);
-  EXPECT_TOKENS_EQ(s.future_handlers[0].first.tokens, expected_tokens("$(Some(v) | None)", input));
-  EXPECT_TOKENS_EQ(s.future_exprs[0].tokens, expected_tokens("$(make(1))", input));
-  EXPECT_TOKENS_EQ(s.future_handlers[0].second.tokens, expected_tokens("$(v * 2)", input));
-  ASSERT_TRUE(s.complete_handler.has_value());
-  EXPECT_TOKENS_EQ(s.complete_handler->tokens, expected_tokens("$({ 0 })", input));
-  EXPECT_FALSE(s.default_handler.has_value());
+  ASSERT_EQ(s.future_exprs.size, 1u);
+  const text::TokenStream& lexed = input.lexed();
+  EXPECT_TOKENS_EQ(input.trees(s.future_handlers[0].pattern.tokens),
+                   expected_tokens("$(Some(v) | None)", lexed));
+  EXPECT_TOKENS_EQ(input.trees(s.future_exprs[0].tokens), expected_tokens("$(make(1))", lexed));
+  EXPECT_TOKENS_EQ(input.trees(s.future_handlers[0].handler.tokens),
+                   expected_tokens("$(v * 2)", lexed));
+  ASSERT_TRUE(s.has_complete);
+  EXPECT_TOKENS_EQ(input.trees(s.complete_handler.tokens), expected_tokens("$({ 0 })", lexed));
+  EXPECT_FALSE(s.has_default);
 }
 
 TEST(SelectKeyword, MatchesOnlyThePlainIdentifier) {
-  const TokenStream tokens = lex_input("complete r#complete Complete completed");
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    ParseInput in(tokens.data() + i, tokens.data() + tokens.size(), Span::call_site());
+  FlatInput input("complete r#complete Complete completed");
+  const TokenStream all = input.stream();
+  size_t i = 0;
+  for (const TokenTree* t = all.begin; t != all.end; t = t->next(), ++i) {
+    ParseInput in(TokenStream{t, all.end}, input.arena());
     EXPECT_EQ(kw::complete::peek(in), i == 0) << i;
     Result<kw::complete> keyword = kw::complete::parse(in);
     EXPECT_EQ(keyword.ok(), i == 0) << i;
     if (i == 0) {
-      EXPECT_EQ(keyword->span, tokens[0].span());
-      EXPECT_EQ(in.remaining(), tokens.size() - 1);
+      EXPECT_EQ(keyword->span, t->span());
+      EXPECT_EQ(input.index_of(in.position()), 1u);
     } else {
-      EXPECT_EQ(keyword.error(), SyntaxError("expected `complete`", tokens[i].span()));
-      EXPECT_EQ(in.remaining(), tokens.size() - i);
+      EXPECT_EQ(str(keyword.error().text), "expected `complete`") << i;
+      EXPECT_EQ(keyword.error().start, t->span()) << i;
+      EXPECT_EQ(keyword.error().end, t->span()) << i;
+      EXPECT_EQ(in.position(), t) << i;
     }
   }
+  EXPECT_EQ(i, 4u);
 }
 
 }  // namespace

@@ -9,44 +9,61 @@
 #include <string>
 #include <vector>
 
+#include "support/flat_input.h"
 #include "support/golden.h"
-#include "text/lexer.h"
 
 namespace velmora {
 namespace {
 
-TokenStream expand(const TokenStream& input) {
-  Result<TokenStream> out = stream_select(input);
-  if (!out.ok()) {
-    ADD_FAILURE() << "unexpected error: " << out.error().message();
+text::TokenStream expand(FlatInput& input) {
+  StreamBuilder out(input.arena());
+  const Status status = stream_select(input.stream(), out);
+  if (!status.ok()) {
+    ADD_FAILURE() << "unexpected error: " << str(status.error().message());
     return {};
   }
-  return std::move(out).value();
+  return input.output(out);
 }
 
 TEST(StreamSelect, TrailingCommaChangesNothing) {
-  EXPECT_TOKENS_EQ(expand(lex_input("a, b,")), expand(lex_input("a, b")));
+  FlatInput with("a, b,");
+  FlatInput without("a, b");
+  EXPECT_TOKENS_EQ(expand(with), expand(without));
+}
+
+// The caller renders the error as the whole output, so none of an
+// expansion may come before it.
+TEST(StreamSelect, AnErrorWritesNothing) {
+  for (const char* text : {"a b", "a, b c", "a, , b"}) {
+    FlatInput input(text);
+    StreamBuilder out(input.arena());
+    out.ident("before");
+    const Status status = stream_select(input.stream(), out);
+    EXPECT_FALSE(status.ok()) << text;
+    EXPECT_EQ(out.size(), 1u) << text;
+  }
 }
 
 // What the generated code relies on for its punctuation and literals: only
 // the two-character operators are joint (in their first character), and
 // the two messages are plain string literals of the exact text.
 TEST(StreamSelect, PunctuationAndLiteralsAreThoseOfGeneratedCode) {
-  const TokenStream out = expand(lex_input("a, b"));
-  std::vector<const TokenStream*> pending{&out};
+  FlatInput input("a, b");
+  const text::TokenStream out = expand(input);
+  std::vector<const text::TokenStream*> pending{&out};
   size_t panics = 0;
   while (!pending.empty()) {
-    const TokenStream& s = *pending.back();
+    const text::TokenStream& s = *pending.back();
     pending.pop_back();
     for (size_t i = 0; i < s.size(); ++i) {
-      if (const Group* g = s[i].group()) pending.push_back(&g->tokens());
-      if (const Literal* l = s[i].literal()) {
+      if (const text::Group* g = s[i].group()) pending.push_back(&g->tokens());
+      if (const text::Literal* l = s[i].literal()) {
         if (l->text.front() == '"') {
           EXPECT_EQ(l->text, "\"StreamEnum::None should never be polled!\"");
           ++panics;
         }
       }
-      const Punct* p = s[i].punct();
+      const text::Punct* p = s[i].punct();
       if (!p || p->spacing != Spacing::Joint) continue;
       ASSERT_LT(i + 1, s.size());
       const std::string pair =

@@ -25,6 +25,10 @@ class Arena {
   T* allocate_array(size_t n) {
     return static_cast<T*>(allocate(sizeof(T) * n));
   }
+  // `p`, an allocation of `old_bytes`, made `new_bytes` long, its contents
+  // kept: in place when it is the latest allocation and its block has room,
+  // or when it has a block of its own; else a copy.
+  void* grow(void* p, size_t old_bytes, size_t new_bytes);
   // A copy of `text` that lives as long as the arena.
   Text copy(Text text);
   // `a` followed by `b` (and `c`), as one text.
@@ -33,15 +37,23 @@ class Arena {
   Text numbered(Text prefix, size_t n);
 
  private:
+ public:
   struct Block;
+
+ private:
+  Block* new_block(size_t size, bool alone);
+  Block* alone_block_of(void* p) const;
+
   Block* blocks_ = nullptr;
   char* free_ = nullptr;
   size_t left_ = 0;
+  char* last_ = nullptr;   // the latest bump allocation
+  size_t next_block_ = 0;  // the size of the next bump block
 };
 
 // A growable array of plain values (no constructors, no destructors) in an
-// arena. Growing copies into a larger run and leaves the old one to the
-// arena.
+// arena. Growing extends the run in place where the arena can, else copies
+// it into a larger one and leaves the old one to the arena.
 template <class T>
 struct List {
   T* data = nullptr;
@@ -53,7 +65,7 @@ struct List {
     data[size++] = value;
   }
   void reserve(Arena& arena, uint32_t n) {
-    while (capacity < n) grow(arena);
+    if (capacity < n) grow(arena, n);
   }
   T& operator[](uint32_t i) { return data[i]; }
   const T& operator[](uint32_t i) const { return data[i]; }
@@ -65,11 +77,10 @@ struct List {
   T& back() { return data[size - 1]; }
 
  private:
-  void grow(Arena& arena) {
-    const uint32_t bigger = capacity < 4 ? 8 : capacity * 2;
-    T* fresh = arena.allocate_array<T>(bigger);
-    if (size) __builtin_memcpy(static_cast<void*>(fresh), data, sizeof(T) * size);
-    data = fresh;
+  void grow(Arena& arena, uint32_t at_least = 0) {
+    uint32_t bigger = capacity < 4 ? 8 : capacity * 2;
+    if (bigger < at_least) bigger = at_least;
+    data = static_cast<T*>(arena.grow(data, sizeof(T) * capacity, sizeof(T) * bigger));
     capacity = bigger;
   }
 };

@@ -4,6 +4,7 @@
 // those spans. Its text is a literal or lives in the call's arena.
 #pragma once
 
+#include "token/inline.h"
 #include "token/span.h"
 #include "token/text.h"
 
@@ -15,9 +16,10 @@ struct SyntaxError {
   Span end;
 
   SyntaxError() = default;
-  SyntaxError(Text message, Span at) : text(message), start(at), end(at) {}
-  SyntaxError(Text message, Span first, Span last) : text(message), start(first), end(last) {}
-  Text message() const { return text; }
+  VM_INLINE SyntaxError(Text message, Span at) : text(message), start(at), end(at) {}
+  VM_INLINE SyntaxError(Text message, Span first, Span last)
+      : text(message), start(first), end(last) {}
+  VM_INLINE Text message() const { return text; }
 };
 
 // A fault in the core itself, never a user error: it throws an
@@ -31,24 +33,24 @@ struct InternalFault {
 // so a result is copied as bytes and needs no destructor.
 template <class T>
 struct Result {
-  Result(T v) : ok_(true), value_(v) {}
-  Result(SyntaxError e) : ok_(false), error_(e) {}
+  VM_INLINE Result(T v) : ok_(true), value_(v) {}
+  VM_INLINE Result(SyntaxError e) : ok_(false), error_(e) {}
 
-  bool ok() const { return ok_; }
-  explicit operator bool() const { return ok_; }
-  T& value() {
+  VM_INLINE bool ok() const { return ok_; }
+  VM_INLINE explicit operator bool() const { return ok_; }
+  VM_INLINE T& value() {
     if (!ok_) internal_fault("a failed result was read as a value");
     return value_;
   }
-  const T& value() const {
+  VM_INLINE const T& value() const {
     if (!ok_) internal_fault("a failed result was read as a value");
     return value_;
   }
-  T& operator*() { return value(); }
-  const T& operator*() const { return value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  const SyntaxError& error() const {
+  VM_INLINE T& operator*() { return value(); }
+  VM_INLINE const T& operator*() const { return value(); }
+  VM_INLINE T* operator->() { return &value(); }
+  VM_INLINE const T* operator->() const { return &value(); }
+  VM_INLINE const SyntaxError& error() const {
     if (ok_) internal_fault("a successful result was read as an error");
     return error_;
   }
@@ -69,13 +71,13 @@ inline Status success() { return Unit{}; }
 // Propagates the error of a `Result` expression; otherwise binds its value.
 #define VM_TRY_CAT_(a, b) a##b
 #define VM_TRY_CAT(a, b) VM_TRY_CAT_(a, b)
-#define VM_TRY(decl, expr)                                                         \
-  auto VM_TRY_CAT(vm_try_, __LINE__) = (expr);                                     \
+#define VM_TRY(decl, expr)                                                               \
+  auto VM_TRY_CAT(vm_try_, __LINE__) = (expr);                                           \
   if (!VM_TRY_CAT(vm_try_, __LINE__).ok()) return VM_TRY_CAT(vm_try_, __LINE__).error(); \
   decl = VM_TRY_CAT(vm_try_, __LINE__).value()
 // Propagates the error of a `Status` (or any `Result` whose value is unused).
-#define VM_CHECK(expr)                                     \
-  do {                                                     \
-    auto vm_check_ = (expr);                               \
-    if (!vm_check_.ok()) return vm_check_.error();         \
+#define VM_CHECK(expr)                             \
+  do {                                             \
+    auto vm_check_ = (expr);                       \
+    if (!vm_check_.ok()) return vm_check_.error(); \
   } while (0)

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "token/arena.h"
+#include "token/inline.h"
 #include "token/span.h"
 #include "token/text.h"
 #include "token/token.h"
@@ -49,17 +50,17 @@ class StreamBuilder {
   StreamBuilder(const StreamBuilder&) = delete;
   StreamBuilder& operator=(const StreamBuilder&) = delete;
 
-  Arena& arena() const { return *arena_; }
-  uint32_t size() const { return tokens_.size; }
-  bool empty() const { return tokens_.size == 0; }
-  const OutToken* data() const { return tokens_.data; }
-  const OutToken& operator[](uint32_t i) const { return tokens_.data[i]; }
+  VM_INLINE Arena& arena() const { return *arena_; }
+  VM_INLINE uint32_t size() const { return tokens_.size; }
+  VM_INLINE bool empty() const { return tokens_.size == 0; }
+  VM_INLINE const OutToken* data() const { return tokens_.data; }
+  VM_INLINE const OutToken& operator[](uint32_t i) const { return tokens_.data[i]; }
   // The tokens so far. Building on afterwards leaves the piece as it was
   // only if nothing is written in place (`place_at`) over its range.
-  Piece piece() const { return {tokens_.data, tokens_.size}; }
+  VM_INLINE Piece piece() const { return {tokens_.data, tokens_.size}; }
 
   void ident(Text text, Span span = Span::call_site());
-  void ident(const Ident& id) { ident(id.text, id.span); }
+  VM_INLINE void ident(const Ident& id) { ident(id.text, id.span); }
   void punct(char ch, Spacing spacing = Spacing::Alone, Span span = Span::call_site());
   // A multi-character operator as the rule for generated code spells it:
   // joint punctuation, the last alone (`::`, `=>`).
@@ -72,7 +73,7 @@ class StreamBuilder {
   // Every tree of an input stream, handed back.
   void stream(TokenStream s);
   void append(Piece p);
-  void append(OutToken t) { tokens_.push(*arena_, t); }
+  VM_INLINE void append(OutToken t) { tokens_.push(*arena_, t); }
 
   // Places the tokens from index `from` on at `at`, the location of a
   // user's node: every built token at the call site keeps the call site's

@@ -11,6 +11,7 @@
 
 #include "error/syntax_error.h"
 #include "token/arena.h"
+#include "token/inline.h"
 #include "token/limits.h"
 #include "token/token.h"
 
@@ -21,31 +22,31 @@ class ParseInput {
   // `end_span` is where "unexpected end of input" errors point: the call
   // site at top level, the closing delimiter inside a group. Lists and
   // error texts go to `arena`.
-  ParseInput(TokenStream stream, Arena& arena, Span end_span = Span::call_site(),
-             size_t depth = 0)
+  VM_INLINE ParseInput(TokenStream stream, Arena& arena, Span end_span = Span::call_site(),
+                       size_t depth = 0)
       : pos_(stream.begin), end_(stream.end), arena_(&arena), end_span_(end_span), depth_(depth) {}
 
-  bool is_empty() const { return pos_ == end_; }
+  VM_INLINE bool is_empty() const { return pos_ == end_; }
 
   // The tree `n` positions ahead, or nullptr past the end.
-  const TokenTree* peek(size_t n = 0) const {
+  VM_INLINE const TokenTree* peek(size_t n = 0) const {
     const TokenTree* t = pos_;
     for (; n > 0 && t != end_; --n) t = t->next();
     return t == end_ ? nullptr : t;
   }
-  const TokenTree& advance() {
+  VM_INLINE const TokenTree& advance() {
     const TokenTree& t = *pos_;
     pos_ = pos_->next();
     return t;
   }
   // Moves past the next `n` trees, or to the end.
-  void skip(size_t n) {
+  VM_INLINE void skip(size_t n) {
     for (; n > 0 && pos_ != end_; --n) pos_ = pos_->next();
   }
 
   // True when the next token is the identifier `text` exactly (a raw
   // identifier `r#text` does not match).
-  bool peek_ident(Text text, size_t n = 0) const {
+  VM_INLINE bool peek_ident(Text text, size_t n = 0) const {
     const TokenTree* t = peek(n);
     return t && t->is_ident(text);
   }
@@ -55,7 +56,7 @@ class ParseInput {
   // Like `peek_punct`, but false when the operator is only the start of a
   // longer one (`=` before `=>` or `==`, `<` of `<=`, `|` of `||`).
   bool peek_punct_exact(Text op, size_t n = 0) const;
-  bool peek_group(Delimiter d, size_t n = 0) const {
+  VM_INLINE bool peek_group(Delimiter d, size_t n = 0) const {
     const TokenTree* t = peek(n);
     return t && t->is_group(d);
   }
@@ -69,26 +70,26 @@ class ParseInput {
 
   // A cursor over the inside of the group at the front (only after
   // `peek_group`). Does not advance this cursor.
-  ParseInput enter_group() const {
+  VM_INLINE ParseInput enter_group() const {
     return ParseInput(inside(*pos_), *arena_, pos_->span_close(), depth_);
   }
 
   // The span of the next token (of a group: its opening delimiter), or the
   // end span at the end of the input.
-  Span span() const {
+  VM_INLINE Span span() const {
     if (is_empty()) return end_span_;
     return pos_->is_group() ? pos_->span_open() : pos_->span();
   }
-  Span end_span() const { return end_span_; }
+  VM_INLINE Span end_span() const { return end_span_; }
 
-  const TokenTree* position() const { return pos_; }
-  const TokenTree* end() const { return end_; }
-  Arena& arena() const { return *arena_; }
+  VM_INLINE const TokenTree* position() const { return pos_; }
+  VM_INLINE const TokenTree* end() const { return end_; }
+  VM_INLINE Arena& arena() const { return *arena_; }
   // Recursion depth of the parse so far: one unit per level of syntactic
   // nesting, counted by the guards of the rules that parse a nested
   // construct. A cursor over a group starts at its parent's depth; the rule
   // that parses the group's contents counts the level.
-  size_t depth() const { return depth_; }
+  VM_INLINE size_t depth() const { return depth_; }
   // Enters one level of recursion for the lifetime of the guard; the guard
   // is false, and nothing changes, beyond kMaxParseDepth. Every grammar rule
   // that may recurse takes one:
@@ -97,7 +98,7 @@ class ParseInput {
   friend class DepthGuard;
 
   // The trees consumed since `mark`.
-  TokenStream since(const TokenTree* mark) const { return {mark, pos_}; }
+  VM_INLINE TokenStream since(const TokenTree* mark) const { return {mark, pos_}; }
 
   // An error at the next token; at the end of the input, at the end span,
   // with the message prefixed by "unexpected end of input, ".

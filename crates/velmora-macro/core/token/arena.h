@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "token/inline.h"
 #include "token/text.h"
 
 namespace velmora {
@@ -60,21 +61,21 @@ struct List {
   uint32_t size = 0;
   uint32_t capacity = 0;
 
-  void push(Arena& arena, const T& value) {
+  VM_INLINE void push(Arena& arena, const T& value) {
     if (size == capacity) grow(arena);
     data[size++] = value;
   }
   void reserve(Arena& arena, uint32_t n) {
     if (capacity < n) grow(arena, n);
   }
-  T& operator[](uint32_t i) { return data[i]; }
-  const T& operator[](uint32_t i) const { return data[i]; }
-  T* begin() { return data; }
-  T* end() { return data + size; }
-  const T* begin() const { return data; }
-  const T* end() const { return data + size; }
-  bool empty() const { return size == 0; }
-  T& back() { return data[size - 1]; }
+  VM_INLINE T& operator[](uint32_t i) { return data[i]; }
+  VM_INLINE const T& operator[](uint32_t i) const { return data[i]; }
+  VM_INLINE T* begin() { return data; }
+  VM_INLINE T* end() { return data + size; }
+  VM_INLINE const T* begin() const { return data; }
+  VM_INLINE const T* end() const { return data + size; }
+  VM_INLINE bool empty() const { return size == 0; }
+  VM_INLINE T& back() { return data[size - 1]; }
 
  private:
   void grow(Arena& arena, uint32_t at_least = 0) {

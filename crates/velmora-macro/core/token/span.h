@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "token/inline.h"
+
 namespace velmora {
 
 // Which part of an input tree a span denotes. Only groups have distinct
@@ -24,14 +26,14 @@ struct Span {
   SpanPart part = SpanPart::Whole;
   SpanResolution resolution = SpanResolution::Tree;
 
-  static constexpr Span call_site() { return {}; }
+  VM_INLINE static constexpr Span call_site() { return {}; }
   // The call site's name resolution at the location of `at` (the call site
   // itself when `at` is).
-  static constexpr Span located_at(Span at) {
+  VM_INLINE static constexpr Span located_at(Span at) {
     return at.is_call_site() ? call_site() : Span{at.tree, at.part, SpanResolution::CallSite};
   }
-  constexpr bool is_call_site() const { return tree == 0; }
-  constexpr bool is_located() const { return resolution == SpanResolution::CallSite; }
+  VM_INLINE constexpr bool is_call_site() const { return tree == 0; }
+  VM_INLINE constexpr bool is_located() const { return resolution == SpanResolution::CallSite; }
   friend constexpr bool operator==(Span, Span) = default;
 };
 

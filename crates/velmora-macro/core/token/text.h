@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "token/inline.h"
+
 namespace velmora {
 
 struct Text {
@@ -13,34 +15,37 @@ struct Text {
   uint32_t size = 0;
 
   constexpr Text() = default;
-  constexpr Text(const char* d, uint32_t n) : data(d), size(n) {}
+  VM_INLINE constexpr Text(const char* d, uint32_t n) : data(d), size(n) {}
   // A string literal.
   template <size_t N>
-  constexpr Text(const char (&literal)[N]) : data(literal), size(N - 1) {}
+  VM_INLINE constexpr Text(const char (&literal)[N]) : data(literal), size(N - 1) {}
   // A zero-terminated string of unknown length.
-  static Text of(const char* s) { return {s, static_cast<uint32_t>(__builtin_strlen(s))}; }
+  VM_INLINE static Text of(const char* s) {
+    return {s, static_cast<uint32_t>(__builtin_strlen(s))};
+  }
 
-  constexpr bool empty() const { return size == 0; }
-  constexpr char operator[](uint32_t i) const { return data[i]; }
-  constexpr char back() const { return data[size - 1]; }
-  constexpr const char* begin() const { return data; }
-  constexpr const char* end() const { return data + size; }
+  VM_INLINE constexpr bool empty() const { return size == 0; }
+  VM_INLINE constexpr char operator[](uint32_t i) const { return data[i]; }
+  VM_INLINE constexpr char back() const { return data[size - 1]; }
+  VM_INLINE constexpr const char* begin() const { return data; }
+  VM_INLINE constexpr const char* end() const { return data + size; }
   // The bytes from `from`, at most `count` of them.
-  constexpr Text sub(uint32_t from, uint32_t count = UINT32_MAX) const {
+  VM_INLINE constexpr Text sub(uint32_t from, uint32_t count = UINT32_MAX) const {
     if (from > size) from = size;
     if (count > size - from) count = size - from;
     return {data + from, count};
   }
-  bool starts_with(Text prefix) const {
+  VM_INLINE bool starts_with(Text prefix) const {
     return prefix.size <= size && __builtin_memcmp(data, prefix.data, prefix.size) == 0;
   }
-  bool ends_with(Text suffix) const {
+  VM_INLINE bool ends_with(Text suffix) const {
     return suffix.size <= size &&
            __builtin_memcmp(data + size - suffix.size, suffix.data, suffix.size) == 0;
   }
-  friend bool operator==(Text a, Text b) {
-    return a.size == b.size && (a.size == 0 || __builtin_memcmp(a.data, b.data, a.size) == 0);
-  }
 };
+
+VM_INLINE bool operator==(Text a, Text b) {
+  return a.size == b.size && (a.size == 0 || __builtin_memcmp(a.data, b.data, a.size) == 0);
+}
 
 }  // namespace velmora

@@ -38,26 +38,28 @@ struct TokenTree {
   // Ident: the name without `r#`. Literal: its source text, suffix included.
   Text text;
 
-  bool is_ident() const { return kind == TokenKind::Ident; }
+  VM_INLINE bool is_ident() const { return kind == TokenKind::Ident; }
   // The identifier `name` exactly: a raw `r#name` does not match.
-  bool is_ident(Text name) const { return kind == TokenKind::Ident && flag == 0 && text == name; }
-  bool is_raw() const { return kind == TokenKind::Ident && flag == 1; }
-  bool is_punct() const { return kind == TokenKind::Punct; }
-  bool is_punct(char c) const { return kind == TokenKind::Punct && ch == c; }
-  bool is_joint() const { return kind == TokenKind::Punct && flag == 1; }
-  bool is_literal() const { return kind == TokenKind::Literal; }
-  bool is_group() const { return kind == TokenKind::Open; }
-  bool is_group(Delimiter d) const { return kind == TokenKind::Open && delimiter() == d; }
-  Delimiter delimiter() const { return static_cast<Delimiter>(flag); }
-  Spacing spacing() const { return static_cast<Spacing>(flag); }
+  VM_INLINE bool is_ident(Text name) const {
+    return kind == TokenKind::Ident && flag == 0 && text == name;
+  }
+  VM_INLINE bool is_raw() const { return kind == TokenKind::Ident && flag == 1; }
+  VM_INLINE bool is_punct() const { return kind == TokenKind::Punct; }
+  VM_INLINE bool is_punct(char c) const { return kind == TokenKind::Punct && ch == c; }
+  VM_INLINE bool is_joint() const { return kind == TokenKind::Punct && flag == 1; }
+  VM_INLINE bool is_literal() const { return kind == TokenKind::Literal; }
+  VM_INLINE bool is_group() const { return kind == TokenKind::Open; }
+  VM_INLINE bool is_group(Delimiter d) const { return kind == TokenKind::Open && delimiter() == d; }
+  VM_INLINE Delimiter delimiter() const { return static_cast<Delimiter>(flag); }
+  VM_INLINE Spacing spacing() const { return static_cast<Spacing>(flag); }
 
   // The whole tree's span; of a group's delimiters.
-  Span span() const { return Span{tree}; }
-  Span span_open() const { return Span{tree, SpanPart::Open}; }
-  Span span_close() const { return Span{tree, SpanPart::Close}; }
+  VM_INLINE Span span() const { return Span{tree}; }
+  VM_INLINE Span span_open() const { return Span{tree, SpanPart::Open}; }
+  VM_INLINE Span span_close() const { return Span{tree, SpanPart::Close}; }
 
   // The tree after this one, at the same level.
-  const TokenTree* next() const { return this + size; }
+  VM_INLINE const TokenTree* next() const { return this + size; }
 };
 
 // A run of sibling trees.
@@ -65,10 +67,10 @@ struct TokenStream {
   const TokenTree* begin = nullptr;
   const TokenTree* end = nullptr;
 
-  bool empty() const { return begin == end; }
+  VM_INLINE bool empty() const { return begin == end; }
   // The first tree's span, or the call site for an empty stream: where a
   // user's node is.
-  Span location() const { return empty() ? Span::call_site() : begin->span(); }
+  VM_INLINE Span location() const { return empty() ? Span::call_site() : begin->span(); }
   // The number of trees (not records).
   uint32_t count() const {
     uint32_t n = 0;
@@ -78,6 +80,6 @@ struct TokenStream {
 };
 
 // The contents of the group `g`.
-inline TokenStream inside(const TokenTree& g) { return {&g + 1, &g + g.size - 1}; }
+VM_INLINE TokenStream inside(const TokenTree& g) { return {&g + 1, &g + g.size - 1}; }
 
 }  // namespace velmora

@@ -1,9 +1,10 @@
 //! Building a C++ static library the way the ecosystem's C/C++ builds do:
 //! the compiler, flags and archiver from the environment (`env`,
-//! `compiler`), one up-front check that the compiler takes C++20 (`probe`),
-//! the units compiled side by side within cargo's job limit (`schedule`,
-//! `jobserver`), an unchanged unit not compiled again (`depfile`), and the
-//! objects archived and linked (`archive`).
+//! `compiler`), the units compiled side by side within cargo's job limit
+//! (`schedule`, `jobserver`), an unchanged unit not compiled again
+//! (`depfile`), and the objects archived and linked (`archive`). When a unit
+//! does not compile, a check of whether the compiler takes C++20 at all
+//! (`probe`) tells the one likely cause from an error in the code.
 //!
 //! Paths given to the compiler are relative to the package folder, the
 //! build script's working directory, so that it sees the same command and
@@ -33,8 +34,14 @@ pub fn build(library: &Library) {
     let mut env = env::Env::from_cargo();
     let out_dir = env.cargo("OUT_DIR");
     let compiler = compiler::Compiler::from_env(&mut env, library.include_dirs);
-    probe::require_cxx20(&compiler, library.probe);
-    let objects = schedule::compile_all(&compiler, &library.units, &format!("{out_dir}/objects"));
+    let objects =
+        match schedule::compile_all(&compiler, &library.units, &format!("{out_dir}/objects")) {
+            Ok(objects) => objects,
+            Err(failures) => {
+                probe::require_cxx20(&compiler, library.probe);
+                fail(&format!("the C++ code did not compile\n{failures}"))
+            }
+        };
     archive::create(
         &mut env,
         &objects,

@@ -1,7 +1,8 @@
-//! One check before any real work: the compiler, with every flag the units
-//! get, takes a few lines of C++20 (`cxx20_probe.cpp`, committed so that a
-//! compiler cache can hit it too). A compiler that does not is named in one
-//! short message, instead of the same errors once per unit.
+//! The check that follows a unit that did not compile: whether the
+//! compiler, with every flag the units get, takes a few lines of C++20
+//! (`cxx20_probe.cpp`). A compiler that does not is named in one short
+//! message, instead of the same errors once per unit. It runs only after a
+//! failure, so that a build that succeeds does not wait for it.
 
 use std::process::{Command, Output, Stdio};
 

@@ -31,7 +31,8 @@ struct Running<'a> {
 /// How often running compilers are checked for having ended.
 const POLL: Duration = Duration::from_millis(5);
 
-pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Objects {
+/// The objects of `units`, or the diagnostics of the units that failed.
+pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Result<Objects, String> {
     // Every object present was compiled with the flags in the stamp: when
     // they change, the old objects go before the new stamp is written.
     let stamp = format!("{obj_dir}/flags");
@@ -109,9 +110,9 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Object
         std::thread::sleep(POLL);
     }
     if !failures.is_empty() {
-        super::fail(&format!("the C++ code did not compile\n{failures}"));
+        return Err(failures);
     }
-    objects
+    Ok(objects)
 }
 
 fn start<'a>(compiler: &Compiler, unit: &'a Unit, obj_dir: &str) -> Running<'a> {

@@ -137,7 +137,7 @@ fn launcher_and_compiler_come_first_our_flags_then_the_users() {
                 debug: "false",
                 profile: "debug",
             },
-            &["ccache", "g++", "-m64", "-std=c++20", "-O2", "-Wno-unused"],
+            &["ccache", "g++", "-m64", "-std=c++20", "-O0", "-Wno-unused"],
         ),
         (
             Settings {
@@ -216,13 +216,15 @@ fn launcher_and_compiler_come_first_our_flags_then_the_users() {
 }
 
 #[test]
-fn the_core_is_optimised_at_every_opt_level_and_the_cold_unit_less() {
+fn the_core_follows_the_opt_level_and_the_cold_unit_stays_at_og_at_most() {
     let _guard = lock();
     for (opt, hot, cold) in [
-        ("0", "-O2", "-Og"),
-        ("1", "-O2", "-Og"),
+        ("0", "-O0", "-O0"),
+        ("1", "-O1", "-Og"),
+        ("2", "-O2", "-Og"),
         ("3", "-O3", "-Og"),
         ("s", "-Os", "-Og"),
+        ("z", "-Oz", "-Og"),
     ] {
         let (hot_words, cold_words) = with_env(TARGET, TARGET, &[("OPT_LEVEL", opt)], || {
             let compiler = cxx::compiler::Compiler::from_env(&mut Env::from_cargo(), &[]);

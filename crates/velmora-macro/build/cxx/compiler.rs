@@ -121,20 +121,20 @@ impl Compiler {
     }
 }
 
-/// The flags for cargo's `OPT_LEVEL` of the crate being built. The code
-/// expansions run is built at `-O2` or above whatever the profile: at `-O0`
-/// it expands about ten times slower and its parse frames take some four
-/// times the stack per level of nesting, more than the parser's budget at
-/// its nesting bound; `-O3`, `-Os` and `-Oz` are followed when asked for.
-/// The lexer and printer, which an expansion runs at most once per compiler
-/// process, stay at `-Og` (at `-O2` they cost more than twice as much to
-/// compile and gain nothing).
+/// The flags for cargo's `OPT_LEVEL` of the crate being built, mapped as
+/// the ecosystem's C/C++ builds map it. A dependency's proc macro gets 0 in
+/// the dev profile, and the core then compiles in about a third of the CPU
+/// of `-O2` and expands two to four times slower, still faster than the
+/// syn-based crate; `profile.dev.build-override.opt-level` raises it. Cold
+/// code (the expand tool's lexer and printer) is built at `-Og` at most.
 fn optimisation(level: &str) -> (&'static str, &'static str) {
     match level {
+        "1" => ("-O1", "-Og"),
+        "2" => ("-O2", "-Og"),
         "3" => ("-O3", "-Og"),
         "s" => ("-Os", "-Og"),
         "z" => ("-Oz", "-Og"),
-        _ => ("-O2", "-Og"),
+        _ => ("-O0", "-O0"),
     }
 }
 

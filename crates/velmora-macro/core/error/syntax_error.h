@@ -29,21 +29,26 @@ struct InternalFault {
 };
 [[noreturn, gnu::cold]] void internal_fault(const char* what);
 
-// A value or the first error met while producing it. Both are plain data,
-// so a result is copied as bytes and needs no destructor.
+// A value or the first error met while producing it. The error lives in
+// the call's arena and the result refers to it, so a result is the value
+// and one pointer: a status fits a register, and the parse rules on the
+// path of every nesting keep small frames. A result takes an error by
+// reference only (`in.error(…)`, or another result's `error()`), never a
+// temporary, which would not outlive the return.
 template <class T>
 struct Result {
-  VM_INLINE Result(T v) : ok_(true), value_(v) {}
-  VM_INLINE Result(SyntaxError e) : ok_(false), error_(e) {}
+  VM_INLINE Result(T v) : value_(v) {}
+  VM_INLINE Result(const SyntaxError& e) : error_(&e) {}
+  Result(const SyntaxError&&) = delete;
 
-  VM_INLINE bool ok() const { return ok_; }
-  VM_INLINE explicit operator bool() const { return ok_; }
+  VM_INLINE bool ok() const { return error_ == nullptr; }
+  VM_INLINE explicit operator bool() const { return ok(); }
   VM_INLINE T& value() {
-    if (!ok_) internal_fault("a failed result was read as a value");
+    if (error_) internal_fault("a failed result was read as a value");
     return value_;
   }
   VM_INLINE const T& value() const {
-    if (!ok_) internal_fault("a failed result was read as a value");
+    if (error_) internal_fault("a failed result was read as a value");
     return value_;
   }
   VM_INLINE T& operator*() { return value(); }
@@ -51,14 +56,13 @@ struct Result {
   VM_INLINE T* operator->() { return &value(); }
   VM_INLINE const T* operator->() const { return &value(); }
   VM_INLINE const SyntaxError& error() const {
-    if (ok_) internal_fault("a successful result was read as an error");
-    return error_;
+    if (!error_) internal_fault("a successful result was read as an error");
+    return *error_;
   }
 
  private:
-  bool ok_;
-  T value_{};
-  SyntaxError error_;
+  const SyntaxError* error_ = nullptr;
+  [[no_unique_address]] T value_{};
 };
 
 // Success without a value.

@@ -55,8 +55,8 @@ bool peek_macro_statement(const ParseInput& in) {
     // cursor is the last tree's, or the closing record of its group.
     const TokenTree& last = in.position()[-1];
     if (last.kind == TokenKind::Close && last.delimiter() == Delimiter::Brace) {
-      r = SyntaxError("right curly brace `}` before `else` in a `let...else` statement not allowed",
-                      last.span_close());
+      r = in.error_at("right curly brace `}` before `else` in a `let...else` statement not allowed",
+                      last.span_close(), last.span_close());
       return;
     }
   }

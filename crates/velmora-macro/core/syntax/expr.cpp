@@ -30,7 +30,7 @@ constexpr BinaryOp kBinaryOps[] = {
 constexpr const BinaryOp& kCast = kBinaryOps[sizeof(kBinaryOps) / sizeof(kBinaryOps[0]) - 1];
 static_assert(kCast.text.size == 2 && kCast.text[0] == 'a' && kCast.text[1] == 's');
 
-[[gnu::noinline]] SyntaxError chained_comparison(const ParseInput& in) {
+[[gnu::noinline]] const SyntaxError& chained_comparison(const ParseInput& in) {
   return in.error("comparison operators cannot be chained");
 }
 
@@ -85,7 +85,8 @@ Text path_text(ParseInput from, const ParseInput& in) {
 }
 
 // After a failed cast type: rustc reads `x as u8 < y` as `u8<y…` and says so.
-[[gnu::noinline]] SyntaxError cast_generics_error(ParseInput in, SyntaxError type_error) {
+[[gnu::noinline]] const SyntaxError& cast_generics_error(ParseInput in,
+                                                         const SyntaxError& type_error) {
   const ParseInput start = in;
   bool empty = true;
   bool after_ident = false;  // the path so far ends in an identifier
@@ -130,7 +131,7 @@ Text path_text(ParseInput from, const ParseInput& in) {
   if (starts_expression(in, ctx)) {
     parse_expr_into(in, next_level(Prec::Range), ctx.operand(), r);
   } else if (inclusive) {
-    r = SyntaxError("inclusive range with no end", op.span(), op.peek(2)->span());
+    r = op.error_at("inclusive range with no end", op.span(), op.peek(2)->span());
   }
   if (r.ok()) r = Form::Other;
 }

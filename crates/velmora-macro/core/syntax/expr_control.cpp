@@ -144,16 +144,22 @@ bool peeks_gen_block(const ParseInput& in, size_t n) {
          (in.peek_ident("move", n + 1) && in.peek_group(Delimiter::Brace, n + 2));
 }
 
-[[gnu::noinline]] void parse_labelled(ParseInput& in, Result<Form>& r) {
+// A label and its `:`, before a loop or a block; false after an error. The
+// construct that follows is parsed in the caller's frame, so that a level
+// of labelled nesting costs no more stack than an unlabelled one.
+[[gnu::noinline]] bool parse_label(ParseInput& in, Result<Form>& r) {
   eat_label(in);
-  if (!peek_single_colon(in)) return set_error(r, in, "expected `:`");
+  if (!peek_single_colon(in)) {
+    set_error(r, in, "expected `:`");
+    return false;
+  }
   in.advance();
-  if (in.peek_group(Delimiter::Brace)) return parse_block_as(in, Form::Block, r);
-  if (in.peek_ident("loop") || in.peek_ident("while") ||
+  if (in.peek_group(Delimiter::Brace) || in.peek_ident("loop") || in.peek_ident("while") ||
       (in.peek_ident("for") && !in.peek_punct("<", 1))) {
-    return parse_control(in, Context{}, r);
+    return true;
   }
   set_error(r, in, "expected `while`, `for`, `loop` or `{` after a label");
+  return false;
 }
 
 }  // namespace
@@ -202,7 +208,11 @@ bool peeks_control(const ParseInput& in, Context ctx) {
 }
 
 void parse_control(ParseInput& in, Context ctx, Result<Form>& r) {
-  if (peek_lifetime(in)) return parse_labelled(in, r);
+  if (peek_lifetime(in)) {
+    if (!parse_label(in, r)) return;
+    if (in.peek_group(Delimiter::Brace)) return parse_block_as(in, Form::Block, r);
+    ctx = Context{};
+  }
   const Text w = in.peek()->text;
   if (w == "if") return parse_if(in, r);
   if (w == "match") return parse_match(in, r);

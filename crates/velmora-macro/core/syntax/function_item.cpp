@@ -69,13 +69,9 @@ Status parse_fn_params(ParseInput& in) {
 }  // namespace
 
 Result<FunctionSignature> parse_function_signature(ParseInput& in) {
-  const TokenTree* start = in.position();
   FunctionSignature sig;
   in.eat_ident("const");
-  if (in.peek_ident("async")) {
-    sig.async_index = static_cast<size_t>(in.position() - start);
-    in.advance();
-  }
+  if (in.peek_ident("async")) sig.async_keyword = &in.advance();
   in.eat_ident("gen");
   if (!in.eat_ident("unsafe")) in.eat_ident("safe");
   if (in.eat_ident("extern") && peek_abi(in)) in.advance();
@@ -95,8 +91,8 @@ Result<FunctionSignature> parse_function_signature(ParseInput& in) {
   return sig;
 }
 
-Result<FunctionItem> parse_function_item(const TokenStream& item) {
-  ParseInput in(item);
+Result<FunctionItem> parse_function_item(TokenStream item, Arena& arena) {
+  ParseInput in(item, arena);
   FunctionItem f;
 
   const TokenTree* mark = in.position();
@@ -110,26 +106,16 @@ Result<FunctionItem> parse_function_item(const TokenStream& item) {
   mark = in.position();
   VM_TRY(FunctionSignature sig, parse_function_signature(in));
   f.signature = in.since(mark);
-  f.async_index = sig.async_index;
+  f.async_keyword = sig.async_keyword;
   f.fn_span = sig.fn_span;
 
   if (!in.peek_group(Delimiter::Brace)) return in.error("expected `{`");
-  f.body = *in.peek()->group();
+  f.body = in.peek();
   ParseInput inside = in.enter_group();
   in.advance();
   VM_TRY(f.contents, parse_block_contents(inside));
   if (!in.is_empty()) return in.error("unexpected token");
   return f;
-}
-
-TokenStream function_tokens(const FunctionItem& f, TokenStream body_tokens) {
-  TokenStream out;
-  out.reserve(f.outer_attributes.size() + f.visibility.size() + f.signature.size() + 1);
-  append(out, f.outer_attributes);
-  append(out, f.visibility);
-  append(out, f.signature);
-  out.push_back(Group(Delimiter::Brace, std::move(body_tokens), f.body.span));
-  return out;
 }
 
 }  // namespace velmora

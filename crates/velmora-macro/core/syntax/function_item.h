@@ -16,9 +16,9 @@ struct FunctionItem {
   TokenStream signature;
   // The `async` keyword among the signature's trees; null when there is none.
   const TokenTree* async_keyword = nullptr;
-  Span fn_span;                  // the `fn` keyword
+  Span fn_span;                     // the `fn` keyword
   const TokenTree* body = nullptr;  // the braces as written
-  BlockContents contents;        // inner attributes and statements of the body
+  BlockContents contents;           // inner attributes and statements of the body
 };
 
 // What the expanders need to know about a signature that

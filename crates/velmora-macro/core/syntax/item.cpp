@@ -5,8 +5,6 @@
 //
 // Function bodies are parsed as blocks; other brace bodies (fields,
 // variants, trait and impl members, extern blocks) are taken as one group.
-#include <string>
-
 #include "syntax/expr_internal.h"
 #include "syntax/function_item.h"
 #include "syntax/path.h"
@@ -58,7 +56,7 @@ Status parse_use_tree(ParseInput& in) {
       }
       return success();
     }
-    if (!peek_path_start(in) || !in.peek()->ident()) return expected_identifier(in);
+    if (!peek_path_start(in) || !in.peek()->is_ident()) return expected_identifier(in);
     in.advance();
     if (!in.peek_punct("::")) break;
     in.advance();
@@ -130,7 +128,7 @@ bool peek_impl_generics(const ParseInput& in) {
   const TokenTree* t = in.peek(1);
   if (!t) return false;
   if (t->is_punct('>') || t->is_punct('#') || peek_lifetime(in, 1)) return true;
-  if (t->is_ident("const")) return in.peek(2) && in.peek(2)->ident();
+  if (t->is_ident("const")) return in.peek(2) && in.peek(2)->is_ident();
   if (!is_plain_ident(t)) return false;
   const TokenTree* after = in.peek(2);
   return after && (after->is_punct('>') || after->is_punct(',') || in.peek_punct_exact(":", 2) ||
@@ -260,15 +258,16 @@ Status parse_reuse(ParseInput& in) {
 // `macro_rules! name { … }`, or with `( … );` or `[ … ];`.
 bool peek_macro_rules(const ParseInput& in, size_t n) {
   return in.peek_ident("macro_rules", n) && in.peek_punct_exact("!", n + 1) && in.peek(n + 2) &&
-         in.peek(n + 2)->ident();
+         in.peek(n + 2)->is_ident();
 }
 
 Status parse_macro_body(ParseInput& in) {
-  const TokenTree* t = in.peek();
-  const Group* g = t ? t->group() : nullptr;
-  if (!g || g->delimiter == Delimiter::None) return in.error("expected `{`, `(` or `[`");
+  const TokenTree* g = in.peek();
+  if (!g || !g->is_group() || g->is_group(Delimiter::None)) {
+    return in.error("expected `{`, `(` or `[`");
+  }
   in.advance();
-  if (g->delimiter == Delimiter::Brace) return success();
+  if (g->is_group(Delimiter::Brace)) return success();
   if (!in.peek_punct(";")) {
     return in.error(
         "macros that expand to items must be delimited with braces or followed by a semicolon");
@@ -291,15 +290,14 @@ size_t macro_path_length(const ParseInput& in, size_t n) {
   if (in.peek_punct("::", n)) n += 2;
   for (;;) {
     const TokenTree* t = in.peek(n);
-    if (!t || !t->ident() || t->is_ident("_")) return 0;
+    if (!t || !t->is_ident() || t->is_ident("_")) return 0;
     ++n;
     if (!in.peek_punct("::", n)) break;
     n += 2;
   }
   if (!in.peek_punct_exact("!", n)) return 0;
   const TokenTree* body = in.peek(n + 1);
-  const Group* g = body ? body->group() : nullptr;
-  if (!g || g->delimiter == Delimiter::None) return 0;
+  if (!body || !body->is_group() || body->is_group(Delimiter::None)) return 0;
   return n - start;
 }
 
@@ -346,7 +344,7 @@ bool peek_fn_after_qualifiers(const ParseInput& in, size_t n) {
 // `default` is an identifier (`default()`, `default::x`, `default!{}`).
 bool peek_default_qualifier(const ParseInput& in, size_t n) {
   const TokenTree* next = in.peek(n + 1);
-  return in.peek_ident("default", n) && next && next->ident();
+  return in.peek_ident("default", n) && next && next->is_ident();
 }
 
 // What the tokens at `n`, after any `default` or `final`, begin.
@@ -355,16 +353,18 @@ ItemKind classify_unqualified(const ParseInput& in, size_t n) {
   if (!t) return ItemKind::None;
   if (peek_fn_after_qualifiers(in, n)) return ItemKind::Fn;
   if (peek_macro_rules(in, n)) return ItemKind::MacroRules;
-  const Ident* id = t->ident();
-  if (!id) return macro_path_length(in, n) ? ItemKind::MacroCall : ItemKind::None;
-  const std::string& w = id->text;
+  // A raw identifier is no keyword: only a macro path may start with it.
+  if (!t->is_ident() || t->is_raw()) {
+    return macro_path_length(in, n) ? ItemKind::MacroCall : ItemKind::None;
+  }
+  const Text w = t->text;
   const TokenTree* next = in.peek(n + 1);
   if (w == "use" && !in.peek_punct("|", n + 1)) return ItemKind::Use;  // else a closure
   if (w == "macro" && is_plain_ident(next)) return ItemKind::Macro;
   // `reuse` is a name unless a path or `impl` follows it (`reuse::x` is a path).
   if (w == "reuse" && next &&
-      ((next->ident() && !next->is_ident("_") &&
-        (!is_reserved_word(next->ident()->text) || next->is_ident("impl"))) ||
+      ((next->is_ident() && !next->is_ident("_") &&
+        (next->is_raw() || !is_reserved_word(next->text) || next->is_ident("impl"))) ||
        next->is_punct('<'))) {
     return ItemKind::Reuse;
   }
@@ -376,7 +376,7 @@ ItemKind classify_unqualified(const ParseInput& in, size_t n) {
   if (w == "impl") return ItemKind::Impl;
   if (w == "mod") return ItemKind::Mod;
   if (w == "type") return ItemKind::TypeAlias;
-  if (w == "static" && next && next->ident() && !next->is_ident("move")) {
+  if (w == "static" && next && next->is_ident() && !next->is_ident("move")) {
     return ItemKind::ConstOrStatic;
   }
   if (w == "const") {
@@ -384,7 +384,7 @@ ItemKind classify_unqualified(const ParseInput& in, size_t n) {
     if (in.peek_ident("trait", after) || in.peek_ident("auto", after)) return ItemKind::Trait;
     if (in.peek_ident("impl", after)) return ItemKind::Impl;
   }
-  if (w == "const" && next && next->ident() && !next->is_ident("move") &&
+  if (w == "const" && next && next->is_ident() && !next->is_ident("move") &&
       !next->is_ident("static") && !next->is_ident("use")) {
     return ItemKind::ConstOrStatic;
   }
@@ -405,7 +405,7 @@ ItemKind classify_unqualified(const ParseInput& in, size_t n) {
 // qualifier on these, and reports the others as no final items).
 bool peek_final_qualifier(const ParseInput& in, size_t n) {
   const TokenTree* next = in.peek(n + 1);
-  return in.peek_ident("final", n) && next && next->ident();
+  return in.peek_ident("final", n) && next && next->is_ident();
 }
 
 ItemKind classify(const ParseInput& in, size_t n) {
@@ -454,7 +454,7 @@ Status parse_visibility(ParseInput& in) {
   }
   // `pub(crate)`, `pub(self)`, `pub(super)`; anything else in parentheses
   // belongs to what follows (`pub (u8)` in a tuple struct).
-  if (inside.remaining() == 1 &&
+  if (first && !inside.peek(1) &&
       (first->is_ident("crate") || first->is_ident("self") || first->is_ident("super"))) {
     in.advance();
   }
@@ -473,9 +473,9 @@ bool peek_item(const ParseInput& in) {
       // `classify` looks past a `default` qualifier; so does this.
       const size_t path = peek_default_qualifier(in, n) ? n + 1 : n;
       const size_t body = path + macro_path_length(in, path) + 1;
-      const Group* g = in.peek(body)->group();
+      const TokenTree* g = in.peek(body);
       const TokenTree* after = in.peek(body + 1);
-      if (g->delimiter == Delimiter::Brace) {
+      if (g->is_group(Delimiter::Brace)) {
         return !(after && (after->is_punct('.') || after->is_punct('?')));
       }
       return after && after->is_punct(';');

@@ -1,86 +1,62 @@
 #include "syntax/parse_input.h"
 
+#include <new>
+
 namespace velmora {
 
-bool ParseInput::peek_ident(std::string_view text, size_t n) const {
-  const TokenTree* t = peek(n);
-  return t && t->is_ident(text);
-}
-
-bool ParseInput::peek_punct(std::string_view op, size_t n) const {
-  for (size_t i = 0; i < op.size(); ++i) {
+bool ParseInput::peek_punct(Text op, size_t n) const {
+  for (uint32_t i = 0; i < op.size; ++i) {
     const TokenTree* t = peek(n + i);
-    const Punct* p = t ? t->punct() : nullptr;
-    if (!p || p->ch != op[i]) return false;
-    if (i + 1 < op.size() && p->spacing != Spacing::Joint) return false;
+    if (!t || !t->is_punct(op[i])) return false;
+    if (i + 1 < op.size && !t->is_joint()) return false;
   }
   return !op.empty();
 }
 
-bool ParseInput::peek_punct_exact(std::string_view op, size_t n) const {
+bool ParseInput::peek_punct_exact(Text op, size_t n) const {
   if (!peek_punct(op, n)) return false;
-  const Punct* last = peek(n + op.size() - 1)->punct();
-  if (last->spacing != Spacing::Joint) return true;
-  const TokenTree* next = peek(n + op.size());
-  const Punct* p = next ? next->punct() : nullptr;
-  if (!p) return true;
-  // Does `op` followed by `p` start a longer Rust operator?
-  static constexpr std::string_view kLonger[] = {
-      "::", "->", "=>", "==", "!=", "<=", ">=",  "&&",  "||", "+=",  "-=",  "*=", "/=",
-      "%=", "^=", "&=", "|=", "<<", ">>", "<<=", ">>=", "..", "...", "..=", "<-", "##"};
-  std::string longer(op);
-  longer.push_back(p->ch);
-  for (std::string_view candidate : kLonger) {
-    if (candidate.substr(0, longer.size()) == longer) return false;
+  const TokenTree* last = peek(n + op.size - 1);
+  if (!last->is_joint()) return true;
+  const TokenTree* next = peek(n + op.size);
+  if (!next || !next->is_punct()) return true;
+  // Does `op` followed by `next` start a longer Rust operator?
+  static constexpr Text kLonger[] = {"::", "->",  "=>",  "==", "!=",  "<=",  ">=", "&&", "||",
+                                     "+=", "-=",  "*=",  "/=", "%=",  "^=",  "&=", "|=", "<<",
+                                     ">>", "<<=", ">>=", "..", "...", "..=", "<-", "##"};
+  for (Text candidate : kLonger) {
+    if (candidate.size > op.size && candidate.starts_with(op) && candidate[op.size] == next->ch) {
+      return false;
+    }
   }
   return true;
 }
 
-bool ParseInput::peek_group(Delimiter d, size_t n) const {
-  const TokenTree* t = peek(n);
-  const Group* g = t ? t->group() : nullptr;
-  return g && g->delimiter == d;
-}
-
-bool ParseInput::eat_punct(std::string_view op) {
+bool ParseInput::eat_punct(Text op) {
   if (!peek_punct(op)) return false;
-  pos_ += op.size();
+  skip(op.size);
   return true;
 }
 
-bool ParseInput::eat_ident(std::string_view text) {
+bool ParseInput::eat_ident(Text text) {
   if (!peek_ident(text)) return false;
-  ++pos_;
+  pos_ = pos_->next();
   return true;
 }
 
-Status ParseInput::expect_punct(std::string_view op) {
+Status ParseInput::expect_punct(Text op) {
   if (eat_punct(op)) return success();
-  std::string message = "expected `";
-  message += op;
-  message += '`';
-  return error(message);
+  return error(arena_->concat("expected `", op, "`"));
 }
 
-ParseInput ParseInput::enter_group() const {
-  const Group& g = *pos_->group();
-  const TokenStream& inner = g.tokens();
-  return ParseInput(inner.data(), inner.data() + inner.size(), g.span_close(), depth_);
-}
-
-Span ParseInput::span() const {
-  if (is_empty()) return end_span_;
-  if (const Group* g = pos_->group()) return g->span_open();
-  return pos_->span();
-}
-
-SyntaxError ParseInput::error(std::string_view message) const {
+const SyntaxError& ParseInput::error(Text message) const {
   if (is_empty()) {
-    std::string text = "unexpected end of input, ";
-    text += message;
-    return SyntaxError(std::move(text), end_span_);
+    return error_at(arena_->concat("unexpected end of input, ", message), end_span_, end_span_);
   }
-  return SyntaxError(std::string(message), span());
+  return error_at(message, span(), span());
+}
+
+const SyntaxError& ParseInput::error_at(Text message, Span start, Span end) const {
+  return *new (arena_->allocate(sizeof(SyntaxError))) SyntaxError(message, start, end);
 }
 
 }  // namespace velmora

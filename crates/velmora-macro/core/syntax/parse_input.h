@@ -101,8 +101,11 @@ class ParseInput {
   VM_INLINE TokenStream since(const TokenTree* mark) const { return {mark, pos_}; }
 
   // An error at the next token; at the end of the input, at the end span,
-  // with the message prefixed by "unexpected end of input, ".
-  SyntaxError error(Text message) const;
+  // with the message prefixed by "unexpected end of input, ". Errors live
+  // in the arena, as results refer to them.
+  [[gnu::noinline]] const SyntaxError& error(Text message) const;
+  // An error with the spans given.
+  [[gnu::noinline]] const SyntaxError& error_at(Text message, Span start, Span end) const;
 
  private:
   const TokenTree* pos_;

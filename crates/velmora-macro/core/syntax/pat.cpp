@@ -23,8 +23,7 @@ bool peek_range_operator(const ParseInput& in) {
 
 bool peek_numeric_literal(const ParseInput& in, size_t n = 0) {
   const TokenTree* t = in.peek(n);
-  const Literal* lit = t ? t->literal() : nullptr;
-  return lit && !lit->text.empty() && lit->text[0] >= '0' && lit->text[0] <= '9';
+  return t && t->is_literal() && !t->text.empty() && t->text[0] >= '0' && t->text[0] <= '9';
 }
 
 // What may stand after `..` as the end of a range: a literal, `-` and a
@@ -32,7 +31,7 @@ bool peek_numeric_literal(const ParseInput& in, size_t n = 0) {
 bool peek_range_end(const ParseInput& in) {
   const TokenTree* t = in.peek();
   if (!t) return false;
-  if (t->literal()) return true;
+  if (t->is_literal()) return true;
   if (t->is_punct('-')) return peek_numeric_literal(in, 1);
   if (t->is_ident("const")) return in.peek_group(Delimiter::Brace, 1);
   return peek_path_start(in);
@@ -40,7 +39,7 @@ bool peek_range_end(const ParseInput& in) {
 
 Status parse_range_bound(ParseInput& in) {
   const TokenTree* t = in.peek();
-  if (t && t->literal()) {
+  if (t && t->is_literal()) {
     in.advance();
     return success();
   }
@@ -123,9 +122,9 @@ Status parse_binding_name(ParseInput& in) {
       break;
     }
     const TokenTree* t = inside.peek();
-    const bool named = t && (t->ident() || peek_numeric_literal(inside));
+    const bool named = t && (t->is_ident() || peek_numeric_literal(inside));
     if (named && inside.peek_punct_exact(":", 1)) {
-      if (t->ident())
+      if (t->is_ident())
         VM_CHECK(parse_binding_name(inside));
       else
         inside.advance();
@@ -151,7 +150,7 @@ Status parse_binding_name(ParseInput& in) {
 }
 
 // A range directly after `&` is ambiguous: `&1..=2` could mean `&(1..=2)`.
-SyntaxError ambiguous_range(const ParseInput& at_start) {
+const SyntaxError& ambiguous_range(const ParseInput& at_start) {
   return at_start.error("the range pattern here has ambiguous interpretation");
 }
 
@@ -162,14 +161,14 @@ SyntaxError ambiguous_range(const ParseInput& at_start) {
   const TokenTree* start = in.position();
   VM_CHECK(parse_path(in, PathStyle::Expression));
   if (in.peek_group(Delimiter::Parenthesis) || in.peek_group(Delimiter::Brace)) return success();
-  if (in.peek_punct_exact("!") && in.peek(1) && in.peek(1)->group()) {
+  if (in.peek_punct_exact("!") && in.peek(1) && in.peek(1)->is_group()) {
     in.advance();
     in.advance();
     return success();
   }
   if (peek_range_operator(in)) {
     if (!allow_range)
-      return ambiguous_range(ParseInput(start, in.end(), in.end_span(), in.depth()));
+      return ambiguous_range(ParseInput({start, in.end()}, in.arena(), in.end_span(), in.depth()));
     return parse_range_rest(in);
   }
   return success();
@@ -202,7 +201,7 @@ bool peek_binding(const ParseInput& in) {
       in.peek_group(Delimiter::Brace, 1)) {
     return false;
   }
-  if (in.peek_punct_exact("!", 1) && in.peek(2) && in.peek(2)->group()) return false;
+  if (in.peek_punct_exact("!", 1) && in.peek(2) && in.peek(2)->is_group()) return false;
   ParseInput after = in;
   after.advance();
   return !peek_range_operator(after);
@@ -243,9 +242,9 @@ Status parse_pattern_rule(ParseInput& in, bool allow_range = true);
 
 // `builtin # deref(p)`, what `deref!(p)` stands for.
 [[gnu::noinline]] Status parse_builtin_pattern(ParseInput& in) {
-  const ParseInput at_start = in;
+  const Span builtin = in.span();
   in.skip(2);
-  if (!in.eat_ident("deref")) return at_start.error("unknown `builtin #` construct");
+  if (!in.eat_ident("deref")) return in.error_at("unknown `builtin #` construct", builtin, builtin);
   if (!in.peek_group(Delimiter::Parenthesis)) return in.error("expected `(`");
   ParseInput inside = in.enter_group();
   in.advance();
@@ -271,15 +270,15 @@ Status parse_pattern_rule(ParseInput& in, bool allow_range) {
   const TokenTree* t = in.peek();
   if (!t) return in.error("expected a pattern");
 
-  if (const Group* g = t->group()) {
-    switch (g->delimiter) {
+  if (t->is_group()) {
+    switch (t->delimiter()) {
       case Delimiter::Parenthesis:
       case Delimiter::Bracket: return parse_group_elements(in);
       case Delimiter::None: return parse_invisible_pattern(in);
       case Delimiter::Brace: return in.error("expected a pattern");
     }
   }
-  if (t->literal() || (t->is_punct('-') && peek_numeric_literal(in, 1))) {
+  if (t->is_literal() || (t->is_punct('-') && peek_numeric_literal(in, 1))) {
     return parse_literal_pattern(in, allow_range);
   }
   if (t->is_punct('&')) {

@@ -8,8 +8,6 @@
 // two lists with one `>` each and `x as Vec<u8>>=y` leaves `>=` behind.
 #include "syntax/path.h"
 
-#include <string>
-
 #include "syntax/expr_internal.h"
 
 namespace velmora {
@@ -21,7 +19,7 @@ namespace {
 // editions: the core is not told the edition, so they are identifiers where
 // the newer grammar gives them no meaning of their own (`let async = 1;`,
 // `try!(x)`), and a newer crate gets rustc's own error on the expansion.
-constexpr std::string_view kReservedWords[] = {
+constexpr Text kReservedWords[] = {
     "as",     "break",    "const", "continue", "else",     "enum",    "extern", "false", "fn",
     "for",    "if",       "impl",  "in",       "let",      "loop",    "match",  "mod",   "move",
     "mut",    "pub",      "ref",   "return",   "static",   "struct",  "trait",  "true",  "type",
@@ -29,16 +27,15 @@ constexpr std::string_view kReservedWords[] = {
     "macro",  "override", "priv",  "typeof",   "unsized",  "virtual", "yield",
 };
 
-bool is_path_keyword(std::string_view text) {
+bool is_path_keyword(Text text) {
   return text == "self" || text == "Self" || text == "super" || text == "crate" || text == "$crate";
 }
 
 // An identifier that may stand as a path segment.
 bool is_segment_ident(const TokenTree* t) {
-  const Ident* id = t ? t->ident() : nullptr;
-  if (!id) return false;
-  if (id->is_raw()) return true;
-  return id->text != "_" && !is_reserved_word(id->text);
+  if (!t || !t->is_ident()) return false;
+  if (t->is_raw()) return true;
+  return !t->is_ident("_") && !is_reserved_word(t->text);
 }
 
 Status expect_segment_ident(ParseInput& in) {
@@ -62,11 +59,11 @@ bool peek_close_angle(const ParseInput& in) {
 // `(A, B) -> C` after `Fn`, `FnMut`, `FnOnce` or any other type-style
 // segment. The return type stops before `+`: `dyn Fn() -> u8 + Send` has
 // two bounds.
-Status parse_parenthesized_args(ParseInput& in) {
+[[gnu::noinline]] Status parse_parenthesized_args(ParseInput& in) {
   ParseInput inside = in.enter_group();
   in.advance();
   // Return type notation, `T::method(..)`, has no return type.
-  if (inside.remaining() == 2 && inside.peek_punct("..")) return success();
+  if (inside.peek_punct("..") && !inside.peek(2)) return success();
   while (!inside.is_empty()) {
     VM_CHECK(recognise_type(inside));
     if (inside.is_empty()) break;
@@ -134,16 +131,12 @@ Status parse_qualified_path(ParseInput& in, PathStyle style) {
   return is_plain_ident(t) && !t->is_ident("dyn");
 }
 
-// One generic argument. A binding `Item = T` or constraint `Item: Bound`
-// starts like a type (`Item<'a>`, `Item`), so that segment is parsed once
-// and, when no `=` or `:` follows, the type goes on from there.
-Status parse_generic_arg(ParseInput& in) {
-  const TokenTree* t = in.peek();
-  if (!t) return in.error("expected a generic argument");
-  if (peek_lifetime(in)) return parse_lifetime(in);
-  if (peek_const_value(in)) return parse_const_value(in);
-  if (!may_name_a_binding(t)) return recognise_type(in);
-
+// A generic argument that starts with a name: a binding `Item = T` or
+// constraint `Item: Bound` starts like a type (`Item<'a>`, `Item`), so that
+// segment is parsed once and, when no `=` or `:` follows, the type goes on
+// from there. Out of line, so that the frame of the argument list, which
+// every nested argument repeats, holds no result of its own.
+[[gnu::noinline]] Status parse_named_generic_arg(ParseInput& in) {
   in.advance();
   VM_CHECK(parse_segment_args(in, PathStyle::Type));
   if (in.peek_punct_exact("=")) {
@@ -159,39 +152,49 @@ Status parse_generic_arg(ParseInput& in) {
   return recognise_type_after_path(in, true);
 }
 
+// One generic argument.
+Status parse_generic_arg(ParseInput& in) {
+  const TokenTree* t = in.peek();
+  if (!t) return in.error("expected a generic argument");
+  if (peek_lifetime(in)) return parse_lifetime(in);
+  if (peek_const_value(in)) return parse_const_value(in);
+  if (!may_name_a_binding(t)) return recognise_type(in);
+  return parse_named_generic_arg(in);
+}
+
 }  // namespace
 
-bool is_reserved_word(std::string_view text) {
+bool is_reserved_word(Text text) {
   // Every reserved word is 2 to 8 lowercase letters: most identifiers are
   // told apart without a comparison.
-  if (text.size() < 2 || text.size() > 8 || text[0] < 'a' || text[0] > 'z') return false;
-  for (std::string_view word : kReservedWords) {
+  if (text.size < 2 || text.size > 8 || text[0] < 'a' || text[0] > 'z') return false;
+  for (Text word : kReservedWords) {
     if (word == text) return true;
   }
   return false;
 }
 
 bool is_plain_ident(const TokenTree* t) {
-  const Ident* id = t ? t->ident() : nullptr;
-  if (!id) return false;
-  if (id->is_raw()) return true;
-  return id->text != "_" && !is_reserved_word(id->text) && !is_path_keyword(id->text);
+  if (!t || !t->is_ident()) return false;
+  if (t->is_raw()) return true;
+  return !t->is_ident("_") && !is_reserved_word(t->text) && !is_path_keyword(t->text);
 }
 
-SyntaxError expected_identifier(const ParseInput& in) {
+const SyntaxError& expected_identifier(const ParseInput& in) {
   const TokenTree* t = in.peek();
-  const Ident* id = t ? t->ident() : nullptr;
-  if (!id) return in.error("expected identifier");
-  if (id->text == "_") return in.error("expected identifier, found reserved identifier `_`");
-  return in.error("expected identifier, found keyword `" + id->text + "`");
+  if (!t || !t->is_ident()) return in.error("expected identifier");
+  if (t->is_ident("_")) return in.error("expected identifier, found reserved identifier `_`");
+  // The identifier as written: a raw one with its `r#`.
+  const Text raw_prefix = t->is_raw() ? Text("r#") : Text();
+  return in.error(
+      in.arena().concat("expected identifier, found keyword `", raw_prefix, t->text, "`"));
 }
 
 bool peek_abi(const ParseInput& in, size_t n) {
   const TokenTree* t = in.peek(n);
-  const Literal* lit = t ? t->literal() : nullptr;
-  if (!lit || lit->text.empty()) return false;
-  const std::string& s = lit->text;
-  return s[0] == '"' || (s.size() > 1 && s[0] == 'r' && (s[1] == '"' || s[1] == '#'));
+  if (!t || !t->is_literal() || t->text.empty()) return false;
+  const Text s = t->text;
+  return s[0] == '"' || (s.size > 1 && s[0] == 'r' && (s[1] == '"' || s[1] == '#'));
 }
 
 bool peek_path_start(const ParseInput& in) {
@@ -231,9 +234,9 @@ Status parse_generic_args(ParseInput& in) {
 bool peek_const_value(const ParseInput& in) {
   const TokenTree* t = in.peek();
   if (!t) return false;
-  if (t->literal() || t->is_ident("true") || t->is_ident("false")) return true;
+  if (t->is_literal() || t->is_ident("true") || t->is_ident("false")) return true;
   if (in.peek_group(Delimiter::Brace)) return true;
-  return t->is_punct('-') && in.peek(1) && in.peek(1)->literal();
+  return t->is_punct('-') && in.peek(1) && in.peek(1)->is_literal();
 }
 
 Status parse_const_value(ParseInput& in) {
@@ -246,7 +249,7 @@ Status parse_const_value(ParseInput& in) {
 bool peek_lifetime(const ParseInput& in, size_t n) {
   const TokenTree* quote = in.peek(n);
   const TokenTree* name = in.peek(n + 1);
-  return quote && quote->is_punct('\'') && name && name->ident();
+  return quote && quote->is_punct('\'') && name && name->is_ident();
 }
 
 Status parse_lifetime(ParseInput& in) {

@@ -9,8 +9,6 @@
 //     Vec<u8>   Fn(u8) -> bool   <T as Tr>::Out   type style
 #pragma once
 
-#include <string_view>
-
 #include "error/syntax_error.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"
@@ -92,7 +90,7 @@ Status parse_visibility(ParseInput& in);
 // contextual keywords (`union`, `auto`, `default`, `macro_rules`, `safe`,
 // `raw`) and the path keywords (`self`, `Self`, `super`, `crate`) are not
 // among them.
-bool is_reserved_word(std::string_view text);
+bool is_reserved_word(Text text);
 
 // An identifier that may name a binding, field or item: not reserved, not
 // a path keyword, not `_` (raw identifiers always are).
@@ -101,7 +99,7 @@ bool is_plain_ident(const TokenTree* t);
 // The error at a token that should have been such an identifier: "expected
 // identifier, found keyword `fn`" at a keyword, "expected identifier"
 // at anything else.
-SyntaxError expected_identifier(const ParseInput& in);
+const SyntaxError& expected_identifier(const ParseInput& in);
 
 // The ABI string of `extern "C"`: a string literal, raw or not.
 bool peek_abi(const ParseInput& in, size_t n = 0);

@@ -11,8 +11,8 @@
 #pragma once
 
 #include "error/syntax_error.h"
-#include "token/arena.h"
 #include "syntax/parse_input.h"
+#include "token/arena.h"
 #include "token/token.h"
 
 namespace velmora {

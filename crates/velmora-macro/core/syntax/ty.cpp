@@ -20,7 +20,7 @@ bool peek_plus(const ParseInput& in) { return in.peek_punct_exact("+"); }
 bool peek_bracketed_const(const ParseInput& in) {
   if (!in.peek_group(Delimiter::Bracket)) return false;
   const ParseInput inside = in.enter_group();
-  return inside.remaining() == 1 && inside.peek_ident("const");
+  return inside.peek_ident("const") && !inside.peek(1);
 }
 
 bool peek_bound_start(const ParseInput& in) {
@@ -152,7 +152,7 @@ Status reject_plus(const ParseInput& in, bool allow_plus) {
   while (!inside.is_empty()) {
     VM_CHECK(parse_outer_attributes(inside));
     const TokenTree* t = inside.peek();
-    if (t && t->ident() && (is_plain_ident(t) || t->is_ident("_")) &&
+    if (t && t->is_ident() && (is_plain_ident(t) || t->is_ident("_")) &&
         inside.peek_punct_exact(":", 1)) {
       inside.advance();
       inside.advance();
@@ -208,7 +208,9 @@ Status parse_bare_fn(ParseInput& in) {
 // Where no `+` may follow (a cast, a reference's target, a return type of
 // `fn` or `Fn`), a `+` after one is ambiguous, as rustc says at the keyword.
 [[gnu::noinline]] Status parse_trait_object(ParseInput& in, bool allow_plus) {
-  const ParseInput at_keyword = in;
+  // The keyword's span, where that error points: a copy of the cursor
+  // would hold more of this frame, which a nesting of trait objects repeats.
+  const Span keyword = in.span();
   in.advance();
   if (peek_bound_start(in)) {
     VM_CHECK(parse_bound(in));
@@ -216,7 +218,7 @@ Status parse_bare_fn(ParseInput& in) {
   } else if (allow_plus && peek_plus(in)) {
     return in.error("expected a path on the left-hand side of `+`");
   }
-  if (!allow_plus && peek_plus(in)) return at_keyword.error("ambiguous `+` in a type");
+  if (!allow_plus && peek_plus(in)) return in.error_at("ambiguous `+` in a type", keyword, keyword);
   return success();
 }
 
@@ -243,8 +245,8 @@ Status parse_type_rule(ParseInput& in, bool allow_plus) {
   const TokenTree* t = in.peek();
   if (!t) return in.error("expected a type");
 
-  if (const Group* g = t->group()) {
-    switch (g->delimiter) {
+  if (t->is_group()) {
+    switch (t->delimiter()) {
       case Delimiter::Parenthesis: return parse_parenthesized_type(in, allow_plus);
       case Delimiter::Bracket:
         VM_CHECK(parse_bracketed_type(in));
@@ -312,7 +314,7 @@ Status parse_type_rule(ParseInput& in, bool allow_plus) {
 Status recognise_type(ParseInput& in, bool allow_plus) { return parse_type_rule(in, allow_plus); }
 
 Status recognise_type_after_path(ParseInput& in, bool allow_plus) {
-  if (in.peek_punct_exact("!") && in.peek(1) && in.peek(1)->group()) {
+  if (in.peek_punct_exact("!") && in.peek(1) && in.peek(1)->is_group()) {
     in.advance();
     in.advance();
     return reject_plus(in, allow_plus);

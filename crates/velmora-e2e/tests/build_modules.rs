@@ -137,7 +137,7 @@ fn launcher_and_compiler_come_first_our_flags_then_the_users() {
                 debug: "false",
                 profile: "debug",
             },
-            &["ccache", "g++", "-m64", "-std=c++20", "-O0", "-Wno-unused"],
+            &["ccache", "g++", "-m64", "-std=c++20", "-Og", "-Wno-unused"],
         ),
         (
             Settings {
@@ -216,10 +216,10 @@ fn launcher_and_compiler_come_first_our_flags_then_the_users() {
 }
 
 #[test]
-fn the_core_follows_the_opt_level_and_the_cold_unit_stays_at_og_at_most() {
+fn the_core_follows_the_opt_level_and_the_cold_unit_stays_at_og() {
     let _guard = lock();
     for (opt, hot, cold) in [
-        ("0", "-O0", "-O0"),
+        ("0", "-Og", "-Og"),
         ("1", "-O1", "-Og"),
         ("2", "-O2", "-Og"),
         ("3", "-O3", "-Og"),

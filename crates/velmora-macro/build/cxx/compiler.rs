@@ -121,12 +121,14 @@ impl Compiler {
     }
 }
 
-/// The flags for cargo's `OPT_LEVEL` of the crate being built, mapped as
-/// the ecosystem's C/C++ builds map it. A dependency's proc macro gets 0 in
-/// the dev profile, and the core then compiles in about a third of the CPU
-/// of `-O2` and expands two to four times slower, still faster than the
-/// syn-based crate; `profile.dev.build-override.opt-level` raises it. Cold
-/// code (the expand tool's lexer and printer) is built at `-Og` at most.
+/// The flags for cargo's `OPT_LEVEL` of the crate being built. Levels 1 to
+/// 3, `s` and `z` map as the ecosystem's C/C++ builds map them. Level 0,
+/// which a dependency's proc macro gets in the dev profile, is `-Og`, not
+/// `-O0`: it costs about a third more to compile than `-O0` (still a third
+/// of `-O2`), and the core then expands at nearly `-O2`'s speed and fits
+/// its 1 MiB stack budget at the nesting bound, where at `-O0` it would
+/// expand two to four times slower and need several times that stack. Cold
+/// code (the expand tool's lexer and printer) stays at `-Og`.
 fn optimisation(level: &str) -> (&'static str, &'static str) {
     match level {
         "1" => ("-O1", "-Og"),
@@ -134,7 +136,7 @@ fn optimisation(level: &str) -> (&'static str, &'static str) {
         "3" => ("-O3", "-Og"),
         "s" => ("-Os", "-Og"),
         "z" => ("-Oz", "-Og"),
-        _ => ("-O0", "-O0"),
+        _ => ("-Og", "-Og"),
     }
 }
 

@@ -12,6 +12,7 @@
 #include "support/flat_input.h"
 #include "support/golden.h"
 #include "support/stack.h"
+#include "text/host.h"
 #include "text/lexer.h"
 #include "text/printer.h"
 

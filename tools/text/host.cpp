@@ -145,20 +145,27 @@ std::vector<uint8_t> input_buffer(const std::vector<TokenStream>& streams) {
   return w.finish();
 }
 
+std::vector<const TokenTree*> preorder(const TokenStream& stream) {
+  std::vector<const TokenTree*> out;
+  std::vector<std::pair<const TokenStream*, size_t>> stack{{&stream, 0}};
+  while (!stack.empty()) {
+    auto& [tokens, next] = stack.back();
+    if (next == tokens->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TokenTree& t = (*tokens)[next++];
+    out.push_back(&t);
+    if (const Group* g = t.group()) stack.push_back({&g->tokens(), 0});  // last use of `next`
+  }
+  return out;
+}
+
 std::vector<const TokenTree*> preorder(const std::vector<TokenStream>& streams) {
   std::vector<const TokenTree*> out;
   for (const TokenStream& s : streams) {
-    std::vector<std::pair<const TokenStream*, size_t>> stack{{&s, 0}};
-    while (!stack.empty()) {
-      auto& [tokens, next] = stack.back();
-      if (next == tokens->size()) {
-        stack.pop_back();
-        continue;
-      }
-      const TokenTree& t = (*tokens)[next++];
-      out.push_back(&t);
-      if (const Group* g = t.group()) stack.push_back({&g->tokens(), 0});
-    }
+    const std::vector<const TokenTree*> trees = preorder(s);
+    out.insert(out.end(), trees.begin(), trees.end());
   }
   return out;
 }

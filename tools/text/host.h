@@ -38,6 +38,8 @@ std::vector<uint8_t> input_buffer(const std::vector<TokenStream>& streams);
 // contents): element k - 1 is input tree k of their buffer. The pointers
 // point into `streams`, which must outlive them (not a temporary list).
 std::vector<const TokenTree*> preorder(const std::vector<TokenStream>& streams);
+// The same for one stream.
+std::vector<const TokenTree*> preorder(const TokenStream& stream);
 
 // `streams` with every tree's span and origin set to its input index (span
 // {k}, origin k), as the core numbers a decoded buffer: read back against

@@ -319,22 +319,6 @@ std::string shape(const TokenStream& stream) {
   return out;
 }
 
-std::vector<const TokenTree*> preorder(const TokenStream& stream) {
-  std::vector<const TokenTree*> trees;
-  std::vector<std::pair<const TokenStream*, size_t>> stack{{&stream, 0}};
-  while (!stack.empty()) {
-    auto& [tokens, next] = stack.back();
-    if (next == tokens->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const TokenTree& t = (*tokens)[next++];
-    trees.push_back(&t);
-    if (const Group* g = t.group()) stack.push_back({&g->tokens(), 0});  // last use of `next`
-  }
-  return trees;
-}
-
 std::string describe(const TokenStream& stream) { return describe_impl(stream, nullptr); }
 
 std::string describe(const TokenStream& stream, const LexedSource& source) {

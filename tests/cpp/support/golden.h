@@ -105,10 +105,6 @@ class DeepParentheses {
   std::vector<text::SharedStream> levels_;
 };
 
-// Every tree of `stream`, at any depth, in pre-order (a group before its
-// contents): the order in which the input buffer numbers them.
-std::vector<const text::TokenTree*> preorder(const text::TokenStream& stream);
-
 // Success, or the first token where the two streams differ: its path (the
 // index at each nesting level), both tokens and the surrounding tokens of
 // both streams. Compares text, kind, spacing, delimiter, span and origin.

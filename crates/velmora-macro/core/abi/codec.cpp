@@ -143,7 +143,8 @@ class Decoder {
       t = TokenTree{};
       switch (rec.kind) {
         case kIdent:
-          if (rec.flag > 1 || !text_at(rec, t.text)) return fail(out, "malformed identifier record", r);
+          if (rec.flag > 1 || !text_at(rec, t.text))
+            return fail(out, "malformed identifier record", r);
           t.kind = TokenKind::Ident;
           t.flag = rec.flag;
           t.tree = ++numbered_;
@@ -158,12 +159,14 @@ class Decoder {
           t.tree = ++numbered_;
           break;
         case kLiteral:
-          if (rec.flag != 0 || !text_at(rec, t.text)) return fail(out, "malformed literal record", r);
+          if (rec.flag != 0 || !text_at(rec, t.text))
+            return fail(out, "malformed literal record", r);
           t.kind = TokenKind::Literal;
           t.tree = ++numbered_;
           break;
         case kGroupOpen:
-          if (rec.flag > 3 || rec.a != 0 || rec.b != 0) return fail(out, "malformed group record", r);
+          if (rec.flag > 3 || rec.a != 0 || rec.b != 0)
+            return fail(out, "malformed group record", r);
           t.kind = TokenKind::Open;
           t.flag = rec.flag;
           t.tree = ++numbered_;
@@ -175,7 +178,8 @@ class Decoder {
           open[depth++] = r;
           break;
         case kGroupClose: {
-          if (rec.flag != 0 || rec.a != 0 || rec.b != 0) return fail(out, "malformed group close", r);
+          if (rec.flag != 0 || rec.a != 0 || rec.b != 0)
+            return fail(out, "malformed group close", r);
           if (depth == 0) return fail(out, "group close without an open group", r);
           TokenTree& g = trees_[open[--depth]];
           g.size = r - open[depth] + 1;
@@ -279,8 +283,8 @@ uint8_t* encode(const StreamBuilder& out, size_t* size) {
       case OutKind::Ident:
       case OutKind::Literal:
         __builtin_memcpy(text + text_pos, t.text.data, t.text.size);
-        write_record(record, t.kind == OutKind::Ident ? kIdent : kLiteral, t.flag, t.span,
-                     text_pos, t.text.size);
+        write_record(record, t.kind == OutKind::Ident ? kIdent : kLiteral, t.flag, t.span, text_pos,
+                     t.text.size);
         text_pos += t.text.size;
         break;
       case OutKind::Punct:

@@ -172,7 +172,8 @@ class TemplateLexer {
   void close_repeat(uint32_t begin) {
     skip_space();
     char separator = 0;
-    if (pos_ < src_.size && src_[pos_] != '*' && is_punct_char(src_[pos_])) separator = src_[pos_++];
+    if (pos_ < src_.size && src_[pos_] != '*' && is_punct_char(src_[pos_]))
+      separator = src_[pos_++];
     skip_space();
     if (pos_ >= src_.size || src_[pos_] != '*') fault("`#( … )` without `*`");
     ++pos_;

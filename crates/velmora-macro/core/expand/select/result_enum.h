@@ -26,7 +26,7 @@ struct ResultEnum {
 
 // The variant identifiers carry `variant_span`; every other token of the
 // declaration is at the call site. Total: it cannot fail on any input.
-ResultEnum declare_result_enum(Arena& arena, const Ident& name, size_t variant_count,
-                               bool complete, Span variant_span);
+ResultEnum declare_result_enum(Arena& arena, const Ident& name, size_t variant_count, bool complete,
+                               Span variant_span);
 
 }  // namespace velmora

@@ -19,7 +19,7 @@
 namespace velmora {
 namespace {
 
-constexpr uint32_t kMagic = 0x42544d56;
+constexpr uint32_t kMagic = VELMORA_BUFFER_MAGIC;
 
 void put_u32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));

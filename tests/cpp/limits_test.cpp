@@ -181,7 +181,7 @@ std::vector<uint8_t> nested_buffer(size_t depth, size_t streams) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
   };
   const uint32_t item_records = static_cast<uint32_t>(2 * depth + 1);
-  put(0x42544d56), put(1), put(static_cast<uint32_t>(streams)), put(item_records), put(1);
+  put(VELMORA_BUFFER_MAGIC), put(1), put(static_cast<uint32_t>(streams)), put(item_records), put(1);
   if (streams == 2) put(0);
   put(item_records);
   auto record = [&](uint8_t kind, uint8_t flag, uint32_t a, uint32_t b) {

@@ -14,16 +14,7 @@ namespace {
 // The buffer's layout (abi/codec.h): a header of five words, the record
 // count of each stream, 16-byte records, the text arena.
 constexpr size_t kHeaderWords = 5;
-constexpr size_t kRecordSize = 16;
-
-enum RecordKind : uint8_t {
-  kIdent = 0,
-  kPunct = 1,
-  kLiteral = 2,
-  kGroupOpen = 3,
-  kGroupClose = 4,
-  kInputTree = 5,
-};
+constexpr size_t kRecordSize = VELMORA_BUFFER_RECORD_SIZE;
 
 void put_u32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -44,20 +35,22 @@ class Writer {
       auto& [tokens, next] = stack.back();
       if (next == tokens->size()) {
         stack.pop_back();
-        if (!stack.empty()) record(index, kGroupClose, 0, 0, 0);
+        if (!stack.empty()) record(index, VELMORA_RECORD_GROUP_CLOSE, 0, 0, 0);
         continue;
       }
       const TokenTree& tree = (*tokens)[next++];
       if (const Ident* id = tree.ident()) {
         const bool raw = id->is_raw();
-        text(index, kIdent, raw ? 1 : 0, std::string_view(id->text).substr(raw ? 2 : 0));
+        text(index, VELMORA_RECORD_IDENT, raw ? 1 : 0,
+             std::string_view(id->text).substr(raw ? 2 : 0));
       } else if (const Punct* p = tree.punct()) {
-        record(index, kPunct, p->spacing == Spacing::Joint ? 1 : 0, static_cast<uint8_t>(p->ch), 0);
+        record(index, VELMORA_RECORD_PUNCT, p->spacing == Spacing::Joint ? 1 : 0,
+               static_cast<uint8_t>(p->ch), 0);
       } else if (const Literal* lit = tree.literal()) {
-        text(index, kLiteral, 0, lit->text);
+        text(index, VELMORA_RECORD_LITERAL, 0, lit->text);
       } else {
         const Group& g = *tree.group();
-        record(index, kGroupOpen, static_cast<uint8_t>(g.delimiter), 0, 0);
+        record(index, VELMORA_RECORD_GROUP_OPEN, static_cast<uint8_t>(g.delimiter), 0, 0);
         stack.push_back({&g.tokens(), 0});  // invalidates `tokens`/`next`: last use above
       }
     }
@@ -235,26 +228,29 @@ HostOutput read_output(const uint8_t* data, size_t size,
                                                       : at->span();
       span = span.is_located() ? Span::located_at(own) : own;
     }
-    if ((kind == kIdent || kind == kLiteral) && size_t{a} + b > text_len)
+    if ((kind == VELMORA_RECORD_IDENT || kind == VELMORA_RECORD_LITERAL) &&
+        size_t{a} + b > text_len)
       return failed("text out of bounds: record " + std::to_string(r));
     TokenStream& out = open.back().tokens;
     switch (kind) {
-      case kIdent:
+      case VELMORA_RECORD_IDENT:
         out.push_back(Ident{(flag ? "r#" : "") + std::string(text + a, b), span, 0});
         break;
-      case kPunct:
+      case VELMORA_RECORD_PUNCT:
         out.push_back(Punct{static_cast<char>(a), flag ? Spacing::Joint : Spacing::Alone, span, 0});
         break;
-      case kLiteral: out.push_back(Literal{std::string(text + a, b), span, 0}); break;
-      case kGroupOpen: open.push_back({{}, static_cast<Delimiter>(flag & 3), span}); break;
-      case kGroupClose: {
+      case VELMORA_RECORD_LITERAL: out.push_back(Literal{std::string(text + a, b), span, 0}); break;
+      case VELMORA_RECORD_GROUP_OPEN:
+        open.push_back({{}, static_cast<Delimiter>(flag & 3), span});
+        break;
+      case VELMORA_RECORD_GROUP_CLOSE: {
         if (open.size() == 1) return failed("a group closes that never opened");
         Open done = std::move(open.back());
         open.pop_back();
         open.back().tokens.push_back(Group(done.delimiter, std::move(done.tokens), done.span));
         break;
       }
-      case kInputTree:
+      case VELMORA_RECORD_INPUT_TREE:
         if (!tree(a)) return failed("an input-tree record names no tree: " + std::to_string(a));
         out.push_back(*tree(a));
         break;

@@ -19,14 +19,15 @@
 #include <string_view>
 #include <vector>
 
+#include "abi/velmora_core.h"
 #include "text/token_tree.h"
 
 namespace velmora::text {
 
 // The first two words of every buffer, either way: "VMTB", and the format's
 // version.
-inline constexpr uint32_t kBufferMagic = 0x42544d56;
-inline constexpr uint32_t kBufferVersion = 1;
+inline constexpr uint32_t kBufferMagic = VELMORA_BUFFER_MAGIC;
+inline constexpr uint32_t kBufferVersion = VELMORA_BUFFER_VERSION;
 
 // One buffer holding `streams` in order: one for the function-like macros,
 // the arguments and then the item for the attribute. The spans and origins

@@ -48,7 +48,8 @@ const KIND_GROUP_OPEN: u8 = 3;
 const KIND_GROUP_CLOSE: u8 = 4;
 const KIND_INPUT_TREE: u8 = 5;
 
-/// The macro identifiers of `core/abi/velmora_core.h`.
+/// The macro identifiers of `core/abi/velmora_core.h`, which states the
+/// ABI; the constants above and this enum mirror it (see the test below).
 #[derive(Clone, Copy)]
 pub enum Macro {
     Join = 0,
@@ -471,4 +472,78 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
         internal_error("output ends inside an open group");
     }
     pending.into_iter().collect()
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    /// The value the C header gives `name`: a `#define NAME VALUE` or an
+    /// enumerator `NAME = VALUE`, one of several on a line or not.
+    fn header_value(name: &str) -> u64 {
+        let header = include_str!("../core/abi/velmora_core.h");
+        let is_word = |c: char| c.is_ascii_alphanumeric() || c == '_';
+        for line in header.lines() {
+            let line = line.trim();
+            let value = if let Some(define) = line.strip_prefix("#define ") {
+                define
+                    .strip_prefix(name)
+                    .filter(|rest| rest.starts_with(' '))
+            } else {
+                line.match_indices(name).find_map(|(at, _)| {
+                    let before = line[..at].chars().next_back();
+                    let rest = line[at + name.len()..].trim_start();
+                    match (before.is_some_and(is_word), rest.strip_prefix('=')) {
+                        (false, Some(value)) => Some(value),
+                        _ => None,
+                    }
+                })
+            };
+            let Some(value) = value else { continue };
+            let word = value
+                .trim_start()
+                .split(|c: char| !is_word(c))
+                .next()
+                .unwrap_or("");
+            let digits = word.trim_end_matches('u');
+            return match digits.strip_prefix("0x") {
+                Some(hex) => u64::from_str_radix(hex, 16).unwrap(),
+                None => digits.parse().unwrap(),
+            };
+        }
+        panic!("{name} is not in velmora_core.h");
+    }
+
+    #[test]
+    fn the_abi_constants_mirror_the_c_header() {
+        let ours: [(&str, u64); 17] = [
+            ("VELMORA_BUFFER_MAGIC", MAGIC.into()),
+            ("VELMORA_BUFFER_VERSION", VERSION.into()),
+            ("VELMORA_BUFFER_HEADER_SIZE", HEADER_LEN as u64),
+            ("VELMORA_BUFFER_RECORD_SIZE", RECORD_LEN as u64),
+            ("VELMORA_RECORD_IDENT", KIND_IDENT.into()),
+            ("VELMORA_RECORD_PUNCT", KIND_PUNCT.into()),
+            ("VELMORA_RECORD_LITERAL", KIND_LITERAL.into()),
+            ("VELMORA_RECORD_GROUP_OPEN", KIND_GROUP_OPEN.into()),
+            ("VELMORA_RECORD_GROUP_CLOSE", KIND_GROUP_CLOSE.into()),
+            ("VELMORA_RECORD_INPUT_TREE", KIND_INPUT_TREE.into()),
+            ("VELMORA_OK", STATUS_OK as u64),
+            ("VELMORA_FAULT", STATUS_FAULT as u64),
+            ("VELMORA_SPAN_TREE", SPAN_TREE.into()),
+            ("VELMORA_SPAN_CALL_SITE_AT", SPAN_CALL_SITE_AT.into()),
+            ("VELMORA_JOIN", Macro::Join as u64),
+            ("VELMORA_TEST", Macro::Test as u64),
+            ("VELMORA_STREAM_SELECT", Macro::StreamSelect as u64),
+        ];
+        for (name, value) in ours {
+            assert_eq!(header_value(name), value, "{name}");
+        }
+        for (name, id) in [
+            ("VELMORA_TRY_JOIN", Macro::TryJoin),
+            ("VELMORA_SELECT", Macro::Select),
+            ("VELMORA_SELECT_BIASED", Macro::SelectBiased),
+        ] {
+            assert_eq!(header_value(name), id as u64, "{name}");
+        }
+    }
 }

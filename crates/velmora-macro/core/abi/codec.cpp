@@ -9,20 +9,6 @@ namespace velmora {
 
 namespace {
 
-constexpr uint32_t kMagic = 0x42544d56;  // "VMTB"
-constexpr uint32_t kVersion = 1;
-constexpr size_t kHeaderSize = 20;
-constexpr size_t kRecordSize = 16;
-
-enum RecordKind : uint8_t {
-  kIdent = 0,
-  kPunct = 1,
-  kLiteral = 2,
-  kGroupOpen = 3,
-  kGroupClose = 4,
-  kInputTree = 5,
-};
-
 uint32_t read_u32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
@@ -91,22 +77,23 @@ class Decoder {
       : buf_(buffer), size_(size), arena_(arena) {}
 
   Decoded run() {
-    if (size_ < kHeaderSize) return fault("buffer is shorter than its header");
+    if (size_ < VELMORA_BUFFER_HEADER_SIZE) return fault("buffer is shorter than its header");
     const uint8_t* p = buf_;
-    if (read_u32(p) != kMagic) return fault("buffer does not start with the magic number");
-    if (read_u32(p + 4) != kVersion) return fault("unsupported buffer version");
+    if (read_u32(p) != VELMORA_BUFFER_MAGIC)
+      return fault("buffer does not start with the magic number");
+    if (read_u32(p + 4) != VELMORA_BUFFER_VERSION) return fault("unsupported buffer version");
     const uint64_t stream_count = read_u32(p + 8);
     const uint64_t record_count = read_u32(p + 12);
     const uint64_t text_len = read_u32(p + 16);
     if (stream_count == 0) return fault("buffer holds no stream");
     // 64-bit arithmetic: none of these products can overflow.
-    const uint64_t expected =
-        kHeaderSize + 4 * stream_count + kRecordSize * record_count + text_len;
+    const uint64_t expected = VELMORA_BUFFER_HEADER_SIZE + 4 * stream_count +
+                              VELMORA_BUFFER_RECORD_SIZE * record_count + text_len;
     if (expected != size_) return fault("buffer size does not match its header");
 
-    const uint8_t* counts = p + kHeaderSize;
+    const uint8_t* counts = p + VELMORA_BUFFER_HEADER_SIZE;
     records_ = counts + 4 * stream_count;
-    text_ = records_ + kRecordSize * record_count;
+    text_ = records_ + VELMORA_BUFFER_RECORD_SIZE * record_count;
     text_len_ = static_cast<size_t>(text_len);
     if (!is_utf8(text_, text_len_)) return fault("text arena is not UTF-8");
 
@@ -135,21 +122,21 @@ class Decoder {
     uint32_t open[kMaxGroupDepth];
     uint32_t depth = 0;
     for (uint32_t r = begin; r < end; ++r) {
-      const Record rec = read_record(records_ + kRecordSize * r);
+      const Record rec = read_record(records_ + VELMORA_BUFFER_RECORD_SIZE * r);
       if (rec.resolution != 0 || rec.span_part != 0 || rec.span_tree != 0) {
         return fail(out, "input record carries output-only fields", r);
       }
       TokenTree& t = trees_[r];
       t = TokenTree{};
       switch (rec.kind) {
-        case kIdent:
+        case VELMORA_RECORD_IDENT:
           if (rec.flag > 1 || !text_at(rec, t.text))
             return fail(out, "malformed identifier record", r);
           t.kind = TokenKind::Ident;
           t.flag = rec.flag;
           t.tree = ++numbered_;
           break;
-        case kPunct:
+        case VELMORA_RECORD_PUNCT:
           if (rec.flag > 1 || rec.b != 0 || !is_punct_char(rec.a)) {
             return fail(out, "malformed punctuation record", r);
           }
@@ -158,13 +145,13 @@ class Decoder {
           t.ch = static_cast<char>(rec.a);
           t.tree = ++numbered_;
           break;
-        case kLiteral:
+        case VELMORA_RECORD_LITERAL:
           if (rec.flag != 0 || !text_at(rec, t.text))
             return fail(out, "malformed literal record", r);
           t.kind = TokenKind::Literal;
           t.tree = ++numbered_;
           break;
-        case kGroupOpen:
+        case VELMORA_RECORD_GROUP_OPEN:
           if (rec.flag > 3 || rec.a != 0 || rec.b != 0)
             return fail(out, "malformed group record", r);
           t.kind = TokenKind::Open;
@@ -177,7 +164,7 @@ class Decoder {
           }
           open[depth++] = r;
           break;
-        case kGroupClose: {
+        case VELMORA_RECORD_GROUP_CLOSE: {
           if (rec.flag != 0 || rec.a != 0 || rec.b != 0)
             return fail(out, "malformed group close", r);
           if (depth == 0) return fail(out, "group close without an open group", r);
@@ -263,36 +250,45 @@ uint8_t* encode(const StreamBuilder& out, size_t* size) {
   if (depth != 0) internal_fault("output leaves a group open");
 
   const size_t records = out.size();
-  const size_t total = kHeaderSize + 4 + kRecordSize * records + text_len;
+  const size_t total =
+      VELMORA_BUFFER_HEADER_SIZE + 4 + VELMORA_BUFFER_RECORD_SIZE * records + text_len;
   // One spare byte: malloc(0) may return null.
   auto* buffer = static_cast<uint8_t*>(std::malloc(total + 1));
   if (!buffer) return nullptr;
-  write_u32(buffer, kMagic);
-  write_u32(buffer + 4, kVersion);
+  write_u32(buffer, VELMORA_BUFFER_MAGIC);
+  write_u32(buffer + 4, VELMORA_BUFFER_VERSION);
   write_u32(buffer + 8, 1);
   write_u32(buffer + 12, checked_u32(records));
   write_u32(buffer + 16, checked_u32(text_len));
-  write_u32(buffer + kHeaderSize, checked_u32(records));
+  write_u32(buffer + VELMORA_BUFFER_HEADER_SIZE, checked_u32(records));
 
-  uint8_t* record = buffer + kHeaderSize + 4;
-  uint8_t* const text = record + kRecordSize * records;
+  uint8_t* record = buffer + VELMORA_BUFFER_HEADER_SIZE + 4;
+  uint8_t* const text = record + VELMORA_BUFFER_RECORD_SIZE * records;
   uint32_t text_pos = 0;
-  for (uint32_t i = 0; i < out.size(); ++i, record += kRecordSize) {
+  for (uint32_t i = 0; i < out.size(); ++i, record += VELMORA_BUFFER_RECORD_SIZE) {
     const OutToken& t = out[i];
     switch (t.kind) {
       case OutKind::Ident:
       case OutKind::Literal:
         __builtin_memcpy(text + text_pos, t.text.data, t.text.size);
-        write_record(record, t.kind == OutKind::Ident ? kIdent : kLiteral, t.flag, t.span, text_pos,
-                     t.text.size);
+        write_record(record,
+                     t.kind == OutKind::Ident ? VELMORA_RECORD_IDENT : VELMORA_RECORD_LITERAL,
+                     t.flag, t.span, text_pos, t.text.size);
         text_pos += t.text.size;
         break;
       case OutKind::Punct:
-        write_record(record, kPunct, t.flag, t.span, static_cast<unsigned char>(t.ch), 0);
+        write_record(record, VELMORA_RECORD_PUNCT, t.flag, t.span, static_cast<unsigned char>(t.ch),
+                     0);
         break;
-      case OutKind::Open: write_record(record, kGroupOpen, t.flag, t.span, 0, 0); break;
-      case OutKind::Close: write_record(record, kGroupClose, 0, Span::call_site(), 0, 0); break;
-      case OutKind::Input: write_record(record, kInputTree, 0, Span::call_site(), t.tree, 0); break;
+      case OutKind::Open:
+        write_record(record, VELMORA_RECORD_GROUP_OPEN, t.flag, t.span, 0, 0);
+        break;
+      case OutKind::Close:
+        write_record(record, VELMORA_RECORD_GROUP_CLOSE, 0, Span::call_site(), 0, 0);
+        break;
+      case OutKind::Input:
+        write_record(record, VELMORA_RECORD_INPUT_TREE, 0, Span::call_site(), t.tree, 0);
+        break;
     }
   }
   *size = total;

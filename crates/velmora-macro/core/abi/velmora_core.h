@@ -34,6 +34,24 @@ enum VelmoraStatus { VELMORA_OK = 0, VELMORA_FAULT = 1 };
  * (a token that the macro wrote, placed at a token of the user's). */
 enum VelmoraSpanResolution { VELMORA_SPAN_TREE = 0, VELMORA_SPAN_CALL_SITE_AT = 1 };
 
+/* The buffer format of abi/codec.h, both ways: its first two words, the
+ * size of its header and of one record, and the kinds of record. The Rust
+ * side (src/bridge.rs) mirrors these, and a test there checks that it
+ * mirrors this header. */
+#define VELMORA_BUFFER_MAGIC 0x42544d56u /* "VMTB" */
+#define VELMORA_BUFFER_VERSION 1u
+#define VELMORA_BUFFER_HEADER_SIZE 20u
+#define VELMORA_BUFFER_RECORD_SIZE 16u
+
+enum VelmoraRecordKind {
+  VELMORA_RECORD_IDENT = 0,
+  VELMORA_RECORD_PUNCT = 1,
+  VELMORA_RECORD_LITERAL = 2,
+  VELMORA_RECORD_GROUP_OPEN = 3,
+  VELMORA_RECORD_GROUP_CLOSE = 4,
+  VELMORA_RECORD_INPUT_TREE = 5, /* output only */
+};
+
 typedef struct VelmoraBuffer {
   uint8_t* data;
   size_t len;

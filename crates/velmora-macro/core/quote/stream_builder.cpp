@@ -78,6 +78,19 @@ void StreamBuilder::place_at(Span at, uint32_t from) {
   }
 }
 
+PieceList::PieceList(Arena& arena, uint32_t count)
+    : built(arena), starts_(arena.allocate_array<uint32_t>(count + 1)), count_(count) {}
+
+List<Piece> PieceList::finish() {
+  starts_[count_] = built.size();
+  List<Piece> pieces;
+  pieces.reserve(built.arena(), count_);
+  for (uint32_t i = 0; i < count_; ++i) {
+    pieces.push(built.arena(), Piece{built.data() + starts_[i], starts_[i + 1] - starts_[i]});
+  }
+  return pieces;
+}
+
 Ident numbered_ident(Arena& arena, Text prefix, size_t index, Span span) {
   return {arena.numbered(prefix, index), span};
 }

@@ -87,6 +87,24 @@ class StreamBuilder {
   List<OutToken> tokens_;
 };
 
+// One piece per operand or case, rendered one after another into one
+// builder and cut out of it once it no longer grows (its records may move
+// while it does): `begin(i)` before rendering element i into `built`,
+// `finish()` after the last.
+class PieceList {
+ public:
+  PieceList(Arena& arena, uint32_t count);
+
+  void begin(uint32_t i) { starts_[i] = built.size(); }
+  List<Piece> finish();
+
+  StreamBuilder built;
+
+ private:
+  uint32_t* starts_;
+  uint32_t count_;
+};
+
 // An identifier formed from a fixed text and an index: `_fut3`, `__10`.
 Ident numbered_ident(Arena& arena, Text prefix, size_t index, Span span = Span::call_site());
 

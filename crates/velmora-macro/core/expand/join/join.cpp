@@ -19,26 +19,20 @@ FutureBindings bind_futures(Arena& arena, const List<Expression>& operands, Span
   )");
   const uint32_t n = operands.size;
   FutureBindings bindings;
-  bindings.statements.reserve(arena, n);
   bindings.idents.reserve(arena, n);
   bindings.locations.reserve(arena, n);
-  // All statements go to one builder; each one's run is cut out of it once
-  // the builder no longer grows.
-  StreamBuilder built(arena);
-  uint32_t* starts = arena.allocate_array<uint32_t>(n + 1);
+  PieceList statements(arena, n);
   for (uint32_t i = 0; i < n; ++i) {
     const Ident fut = numbered_ident(arena, "_fut", i, span);
     const Span at = operands[i].tokens.location();
-    starts[i] = built.size();
-    kBinding.render(built, {{"fut", fut}, {"expr", operands[i].tokens}});
-    built.place_at(at, starts[i]);
+    statements.begin(i);
+    const uint32_t from = statements.built.size();
+    kBinding.render(statements.built, {{"fut", fut}, {"expr", operands[i].tokens}});
+    statements.built.place_at(at, from);
     bindings.idents.push(arena, fut);
     bindings.locations.push(arena, at);
   }
-  starts[n] = built.size();
-  for (uint32_t i = 0; i < n; ++i) {
-    bindings.statements.push(arena, Piece{built.data() + starts[i], starts[i + 1] - starts[i]});
-  }
+  bindings.statements = statements.finish();
   return bindings;
 }
 
@@ -54,20 +48,14 @@ Result<FutureBindings> parse_and_bind(TokenStream input, Arena& arena) {
 // `piece` rendered once per operand, each at its operand.
 List<Piece> per_operand(const Template& piece, const FutureBindings& bound, Arena& arena) {
   const uint32_t n = bound.idents.size;
-  StreamBuilder built(arena);
-  uint32_t* starts = arena.allocate_array<uint32_t>(n + 1);
+  PieceList pieces(arena, n);
   for (uint32_t i = 0; i < n; ++i) {
-    starts[i] = built.size();
-    piece.render(built, {{"fut", bound.idents[i]}});
-    built.place_at(bound.locations[i], starts[i]);
+    pieces.begin(i);
+    const uint32_t from = pieces.built.size();
+    piece.render(pieces.built, {{"fut", bound.idents[i]}});
+    pieces.built.place_at(bound.locations[i], from);
   }
-  starts[n] = built.size();
-  List<Piece> out;
-  out.reserve(arena, n);
-  for (uint32_t i = 0; i < n; ++i) {
-    out.push(arena, Piece{built.data() + starts[i], starts[i + 1] - starts[i]});
-  }
-  return out;
+  return pieces.finish();
 }
 
 }  // namespace

@@ -30,33 +30,6 @@ constexpr char kAllCompletedMessage[] =
     "\"all futures in select! were completed,\\\n"
     "                    but no `complete =>` handler was provided\"";
 
-// One piece per case, cut out of one builder once it no longer grows:
-// `begin_case` before rendering case i, `finish` after the last.
-class CasePieces {
- public:
-  CasePieces(Arena& arena, uint32_t n)
-      : built(arena), starts_(arena.allocate_array<uint32_t>(n + 1)), n_(n) {}
-
-  void begin_case(uint32_t i) { starts_[i] = built.size(); }
-  uint32_t start(uint32_t i) const { return starts_[i]; }
-
-  List<Piece> finish() {
-    starts_[n_] = built.size();
-    List<Piece> pieces;
-    pieces.reserve(built.arena(), n_);
-    for (uint32_t i = 0; i < n_; ++i) {
-      pieces.push(built.arena(), Piece{built.data() + starts_[i], starts_[i + 1] - starts_[i]});
-    }
-    return pieces;
-  }
-
-  StreamBuilder built;
-
- private:
-  uint32_t* starts_;
-  uint32_t n_;
-};
-
 // A path operand stays the caller's: it is only checked, then polled in
 // place through its own path.
 void path_operand_binding(StreamBuilder& b, const Expression& path) {
@@ -265,12 +238,12 @@ void expand(const Select& input, bool shuffle_pollers, StreamBuilder& out) {
       declare_result_enum(arena, result_enum, n, input.has_complete, Span::call_site());
   const List<Ident>& vars = declared.variants;
 
-  CasePieces bindings(arena, n);
-  CasePieces pollers(arena, n);
+  PieceList bindings(arena, n);
+  PieceList pollers(arena, n);
   for (uint32_t i = 0; i < n; ++i) {
     const Expression& operand = input.future_exprs[i];
-    bindings.begin_case(i);
-    pollers.begin_case(i);
+    bindings.begin(i);
+    pollers.begin(i);
     if (operand.is_path()) {
       path_operand_binding(bindings.built, operand);
       poller_definition(pollers.built, vars[i], Fragment(operand.tokens), result_enum, operand);

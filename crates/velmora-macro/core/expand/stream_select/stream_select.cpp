@@ -144,15 +144,14 @@ Status stream_select(TokenStream input, StreamBuilder& out) {
   for (uint32_t i = 0; i < n; ++i) params.push(arena, numbered_ident(arena, "_", i));
   for (uint32_t i = 0; i < n; ++i) slots.push(arena, numbered_ident(arena, "__", i));
   for (uint32_t i = 0; i < n; ++i) dones.push(arena, numbered_ident(arena, "___", i));
-  // The tuple-field indices, unsuffixed integer literals: one builder holds
-  // them all, and each is a piece of one token once it stops growing.
-  StreamBuilder literals(arena);
-  for (uint32_t i = 0; i < n; ++i) literals.literal(arena.numbered("", i));
-  List<Piece> indices;
-  indices.reserve(arena, n);
-  for (uint32_t i = 0; i < n; ++i) indices.push(arena, Piece{literals.data() + i, 1});
+  // The tuple-field indices, unsuffixed integer literals.
+  PieceList indices(arena, n);
+  for (uint32_t i = 0; i < n; ++i) {
+    indices.begin(i);
+    indices.built.literal(arena.numbered("", i));
+  }
   for (const Expression& e : operands) exprs.push(arena, e.tokens);
-  merged_stream(params, slots, dones, indices, exprs, out);
+  merged_stream(params, slots, dones, indices.finish(), exprs, out);
   return success();
 }
 

@@ -9,11 +9,24 @@ namespace velmora {
 
 namespace {
 
+// Words are little-endian in the buffer; on a little-endian host a record
+// is copied as it stands, which every record of a call goes through.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 uint32_t read_u32(const uint8_t* p) {
+  if constexpr (kLittleEndian) {
+    uint32_t v;
+    __builtin_memcpy(&v, p, 4);
+    return v;
+  }
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
 void write_u32(uint8_t* p, uint32_t v) {
+  if constexpr (kLittleEndian) {
+    __builtin_memcpy(p, &v, 4);
+    return;
+  }
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
   p[2] = static_cast<uint8_t>(v >> 16);
@@ -24,18 +37,26 @@ struct Record {
   uint8_t kind, flag, span_part, resolution;
   uint32_t span_tree, a, b;
 };
+static_assert(sizeof(Record) == VELMORA_BUFFER_RECORD_SIZE);
 
 Record read_record(const uint8_t* p) {
+  if constexpr (kLittleEndian) {
+    Record r;
+    __builtin_memcpy(&r, p, sizeof r);
+    return r;
+  }
   return {p[0], p[1], p[2], p[3], read_u32(p + 4), read_u32(p + 8), read_u32(p + 12)};
 }
 
-// The characters the compiler accepts in a `Punct`.
-bool is_punct_char(uint32_t c) {
-  for (char p : Text("=<>!~+-*/%^&|@.,;:#$?'")) {
-    if (static_cast<uint32_t>(p) == c) return true;
+// The characters the compiler accepts in a `Punct`, by ASCII code.
+constexpr struct PunctChars {
+  bool is[128] = {};
+  constexpr PunctChars() {
+    for (char c : Text("=<>!~+-*/%^&|@.,;:#$?'")) is[static_cast<unsigned char>(c)] = true;
   }
-  return false;
-}
+} kPunctChars;
+
+bool is_punct_char(uint32_t c) { return c < 128 && kPunctChars.is[c]; }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool is_utf8(const uint8_t* p, size_t n) {
@@ -214,10 +235,16 @@ uint32_t checked_u32(size_t n) {
 }
 
 void write_record(uint8_t* p, uint8_t kind, uint8_t flag, Span span, uint32_t a, uint32_t b) {
+  const uint8_t resolution = span.is_located() ? VELMORA_SPAN_CALL_SITE_AT : VELMORA_SPAN_TREE;
+  if constexpr (kLittleEndian) {
+    const Record r{kind, flag, static_cast<uint8_t>(span.part), resolution, span.tree, a, b};
+    __builtin_memcpy(p, &r, sizeof r);
+    return;
+  }
   p[0] = kind;
   p[1] = flag;
   p[2] = static_cast<uint8_t>(span.part);
-  p[3] = static_cast<uint8_t>(span.is_located() ? VELMORA_SPAN_CALL_SITE_AT : VELMORA_SPAN_TREE);
+  p[3] = resolution;
   write_u32(p + 4, span.tree);
   write_u32(p + 8, a);
   write_u32(p + 12, b);

@@ -391,9 +391,10 @@ std::optional<ContentError> cook_raw(std::string_view body, Quoted kind, std::st
 // ---------------------------------------------------------------------------
 // Operators for the template spacing rule, longest first.
 
-constexpr std::array<std::string_view, 24> kOperators = {
-    "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&",
-    "||",  "+=",  "-=",  "*=",  "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..",
+constexpr std::string_view kOperators[] = {
+#define VM_OPERATOR(text) text,
+#include "token/operators.def"
+#undef VM_OPERATOR
 };
 
 // ---------------------------------------------------------------------------

@@ -28,8 +28,9 @@ using Kind = TemplateToken::Kind;
 // Operators of the spacing rule for generated code, longest first: their
 // characters but the last are joint.
 constexpr Text kOperators[] = {
-    "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&",
-    "||",  "+=",  "-=",  "*=",  "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..",
+#define VM_OPERATOR(text) text,
+#include "token/operators.def"
+#undef VM_OPERATOR
 };
 
 bool is_ident_start(char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -19,10 +19,13 @@ bool ParseInput::peek_punct_exact(Text op, size_t n) const {
   if (!last->is_joint()) return true;
   const TokenTree* next = peek(n + op.size);
   if (!next || !next->is_punct()) return true;
-  // Does `op` followed by `next` start a longer Rust operator?
-  static constexpr Text kLonger[] = {"::", "->",  "=>",  "==", "!=",  "<=",  ">=", "&&", "||",
-                                     "+=", "-=",  "*=",  "/=", "%=",  "^=",  "&=", "|=", "<<",
-                                     ">>", "<<=", ">>=", "..", "...", "..=", "<-", "##"};
+  // Does `op` followed by `next` start a longer Rust operator (or one of
+  // two more runs that rustc's parser takes as one)?
+  static constexpr Text kLonger[] = {
+#define VM_OPERATOR(text) text,
+#include "token/operators.def"
+#undef VM_OPERATOR
+      "<-", "##"};
   for (Text candidate : kLonger) {
     if (candidate.size > op.size && candidate.starts_with(op) && candidate[op.size] == next->ch) {
       return false;

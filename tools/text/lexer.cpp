@@ -1,7 +1,6 @@
 #include "text/lexer.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 
 #include "text/literal_text.h"

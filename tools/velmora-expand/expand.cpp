@@ -14,38 +14,33 @@ namespace {
 
 struct MacroName {
   std::string_view name;
-  MacroKind kind;
   VelmoraMacro id;
 };
 constexpr MacroName kMacros[] = {
-    {"join", MacroKind::Join, VELMORA_JOIN},
-    {"try_join", MacroKind::TryJoin, VELMORA_TRY_JOIN},
-    {"select", MacroKind::Select, VELMORA_SELECT},
-    {"select_biased", MacroKind::SelectBiased, VELMORA_SELECT_BIASED},
-    {"stream_select", MacroKind::StreamSelect, VELMORA_STREAM_SELECT},
-    {"test", MacroKind::Test, VELMORA_TEST},
+    {"join", VELMORA_JOIN},
+    {"try_join", VELMORA_TRY_JOIN},
+    {"select", VELMORA_SELECT},
+    {"select_biased", VELMORA_SELECT_BIASED},
+    {"stream_select", VELMORA_STREAM_SELECT},
+    {"test", VELMORA_TEST},
 };
 
 }  // namespace
 
-std::optional<MacroKind> macro_named(std::string_view name) {
+std::optional<VelmoraMacro> macro_named(std::string_view name) {
   constexpr std::string_view kSuffix = "_internal";
   if (name.size() > kSuffix.size() && name.ends_with(kSuffix)) {
     name.remove_suffix(kSuffix.size());
   }
   for (const MacroName& m : kMacros) {
-    if (name == m.name) return m.kind;
+    if (name == m.name) return m.id;
   }
   return std::nullopt;
 }
 
-text::HostOutput expand_macro(MacroKind kind, const TokenStream& arguments,
+text::HostOutput expand_macro(VelmoraMacro id, const TokenStream& arguments,
                               const TokenStream& input) {
-  uint32_t id = 0;
-  for (const MacroName& m : kMacros) {
-    if (m.kind == kind) id = m.id;
-  }
-  if (kind == MacroKind::Test) return text::expand_through_abi(id, {arguments, input});
+  if (id == VELMORA_TEST) return text::expand_through_abi(id, {arguments, input});
   return text::expand_through_abi(id, {input});
 }
 

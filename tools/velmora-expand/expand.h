@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "abi/velmora_core.h"
 #include "text/host.h"
 #include "text/token_tree.h"
 
@@ -15,16 +16,15 @@ namespace velmora::tool {
 
 using text::TokenStream;
 
-enum class MacroKind { Join, TryJoin, Select, SelectBiased, StreamSelect, Test };
-
-// `join`, `try_join`, `select`, `select_biased`, `stream_select`, `test`,
-// or the entry point's name (`join_internal`, …, `test_internal`).
-std::optional<MacroKind> macro_named(std::string_view name);
+// The C header's id of `join`, `try_join`, `select`, `select_biased`,
+// `stream_select`, `test`, or of the entry point's name (`join_internal`,
+// …, `test_internal`).
+std::optional<VelmoraMacro> macro_named(std::string_view name);
 
 // The expansion of one invocation; `arguments` is used by `test` only. The
 // output's input trees are the given trees, with their spans and origins;
 // `failure` says why there is none (a fault of the core).
-text::HostOutput expand_macro(MacroKind kind, const TokenStream& arguments,
+text::HostOutput expand_macro(VelmoraMacro id, const TokenStream& arguments,
                               const TokenStream& input);
 
 struct ExpansionError {

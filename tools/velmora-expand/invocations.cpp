@@ -122,7 +122,7 @@ class Expander {
     }
     const size_t end = item_end(t, i + 2);
     const TokenStream item = stream(TokenStream(t.begin() + i + 2, t.begin() + end));
-    text::HostOutput expansion = expand_macro(MacroKind::Test, arguments, item);
+    text::HostOutput expansion = expand_macro(VELMORA_TEST, arguments, item);
     if (!record(expansion)) return end;
     text::append(out, std::move(expansion.tokens));
     return end;
@@ -132,8 +132,8 @@ class Expander {
     const std::optional<PathEnd> path = path_at(t, i);
     if (!path || path->end + 1 >= t.size() || !t[path->end].is_punct('!')) return std::nullopt;
     const Group* input = t[path->end + 1].group();
-    const std::optional<MacroKind> kind = macro_named(path->last);
-    if (!input || !kind || *kind == MacroKind::Test) return std::nullopt;
+    const std::optional<VelmoraMacro> kind = macro_named(path->last);
+    if (!input || !kind || *kind == VELMORA_TEST) return std::nullopt;
     const text::HostOutput expansion = expand_macro(*kind, {}, stream(input->tokens()));
     if (!record(expansion)) return path->end + 2;
     text::append(out, with_runtime_binding(expansion.tokens));

@@ -49,7 +49,6 @@ using namespace velmora::text;
 using velmora::Span;
 using velmora::tool::ExpansionError;
 using velmora::tool::FileExpansion;
-using velmora::tool::MacroKind;
 
 constexpr const char* kUsage =
     "usage: velmora-expand FILE.rs [--tokens] [--raw]\n"
@@ -134,8 +133,8 @@ int expand_file(const Options& options) {
   return report(expanded.errors, where);
 }
 
-int expand_one(MacroKind kind, Options options) {
-  if (options.args_text && kind != MacroKind::Test) return usage("--args is only for `test`");
+int expand_one(VelmoraMacro kind, Options options) {
+  if (options.args_text && kind != VELMORA_TEST) return usage("--args is only for `test`");
   if (!options.text) {
     options.text.emplace(std::istreambuf_iterator<char>(std::cin),
                          std::istreambuf_iterator<char>());
@@ -158,14 +157,14 @@ int expand_one(MacroKind kind, Options options) {
   };
   const HostOutput expanded = velmora::tool::expand_macro(
       kind, args->tokens,
-      kind == MacroKind::Test ? renumbered(item->tokens, static_cast<uint32_t>(n)) : item->tokens);
+      kind == VELMORA_TEST ? renumbered(item->tokens, static_cast<uint32_t>(n)) : item->tokens);
   if (!expanded.failure.empty()) return fault(expanded.failure);
   const TokenStream& output = expanded.tokens;
   if (auto errors = velmora::tool::compile_errors(output)) {
     if (options.tokens) show(output, options, /*as_expression=*/false, where);
     return report(*errors, where);
   }
-  show(output, options, /*as_expression=*/kind != MacroKind::Test, where);
+  show(output, options, /*as_expression=*/kind != VELMORA_TEST, where);
   return 0;
 }
 
@@ -190,7 +189,7 @@ extern "C" int velmora_expand_main(int argc, char** argv) {
     }
   }
   if (!have_target) return usage("no file or macro given");
-  if (const std::optional<MacroKind> kind = velmora::tool::macro_named(options.target)) {
+  if (const std::optional<VelmoraMacro> kind = velmora::tool::macro_named(options.target)) {
     return expand_one(*kind, options);
   }
   const bool is_file = options.target == "-" || options.target.ends_with(".rs") ||

@@ -30,20 +30,6 @@ namespace fs = std::filesystem;
 
 const fs::path kGoldenRoot = fs::path(VELMORA_SOURCE_DIR) / "tests" / "golden";
 
-// The folder names: the macros as `velmora-expand` names them.
-struct MacroFolder {
-  const char* name;
-  uint32_t id;
-};
-constexpr MacroFolder kFolders[] = {
-    {"join", VELMORA_JOIN},
-    {"try_join", VELMORA_TRY_JOIN},
-    {"select", VELMORA_SELECT},
-    {"select_biased", VELMORA_SELECT_BIASED},
-    {"stream_select", VELMORA_STREAM_SELECT},
-    {"test", VELMORA_TEST},
-};
-
 struct Case {
   std::string macro;
   uint32_t id;
@@ -57,8 +43,8 @@ std::vector<Case> cases() {
   std::error_code error;
   for (const fs::directory_entry& folder : fs::directory_iterator(kGoldenRoot, error)) {
     const std::string name = folder.path().filename().string();
-    const MacroFolder* macro = nullptr;
-    for (const MacroFolder& f : kFolders)
+    const text::MacroName* macro = nullptr;
+    for (const text::MacroName& f : text::kMacroNames)
       if (name == f.name) macro = &f;
     for (const fs::directory_entry& file : fs::directory_iterator(folder.path(), error))
       if (file.path().extension() == ".txt")
@@ -131,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ExpansionGolden, ::testing::ValuesIn(cases()), c
 
 TEST(ExpansionGoldenFiles, EveryMacroHasCases) {
   const std::vector<Case> all = cases();
-  for (const MacroFolder& f : kFolders) {
+  for (const text::MacroName& f : text::kMacroNames) {
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const Case& c) { return c.id == f.id; }))
         << "no golden files under " << shown(kGoldenRoot / f.name);
   }

@@ -29,6 +29,20 @@ namespace velmora::text {
 inline constexpr uint32_t kBufferMagic = VELMORA_BUFFER_MAGIC;
 inline constexpr uint32_t kBufferVersion = VELMORA_BUFFER_VERSION;
 
+// The macros by the names `velmora-expand` and the golden folders use.
+struct MacroName {
+  const char* name;
+  VelmoraMacro id;
+};
+inline constexpr MacroName kMacroNames[] = {
+    {"join", VELMORA_JOIN},
+    {"try_join", VELMORA_TRY_JOIN},
+    {"select", VELMORA_SELECT},
+    {"select_biased", VELMORA_SELECT_BIASED},
+    {"stream_select", VELMORA_STREAM_SELECT},
+    {"test", VELMORA_TEST},
+};
+
 // One buffer holding `streams` in order: one for the function-like macros,
 // the arguments and then the item for the attribute. The spans and origins
 // of the given trees are not written (the core numbers every tree afresh).

@@ -10,29 +10,12 @@ namespace velmora::tool {
 using text::Group;
 using text::TokenTree;
 
-namespace {
-
-struct MacroName {
-  std::string_view name;
-  VelmoraMacro id;
-};
-constexpr MacroName kMacros[] = {
-    {"join", VELMORA_JOIN},
-    {"try_join", VELMORA_TRY_JOIN},
-    {"select", VELMORA_SELECT},
-    {"select_biased", VELMORA_SELECT_BIASED},
-    {"stream_select", VELMORA_STREAM_SELECT},
-    {"test", VELMORA_TEST},
-};
-
-}  // namespace
-
 std::optional<VelmoraMacro> macro_named(std::string_view name) {
   constexpr std::string_view kSuffix = "_internal";
   if (name.size() > kSuffix.size() && name.ends_with(kSuffix)) {
     name.remove_suffix(kSuffix.size());
   }
-  for (const MacroName& m : kMacros) {
+  for (const text::MacroName& m : text::kMacroNames) {
     if (name == m.name) return m.id;
   }
   return std::nullopt;

@@ -516,7 +516,7 @@ mod tests {
 
     #[test]
     fn the_abi_constants_mirror_the_c_header() {
-        let ours: [(&str, u64); 17] = [
+        let ours: [(&str, u64); 20] = [
             ("VELMORA_BUFFER_MAGIC", MAGIC.into()),
             ("VELMORA_BUFFER_VERSION", VERSION.into()),
             ("VELMORA_BUFFER_HEADER_SIZE", HEADER_LEN as u64),
@@ -532,18 +532,14 @@ mod tests {
             ("VELMORA_SPAN_TREE", SPAN_TREE.into()),
             ("VELMORA_SPAN_CALL_SITE_AT", SPAN_CALL_SITE_AT.into()),
             ("VELMORA_JOIN", Macro::Join as u64),
+            ("VELMORA_TRY_JOIN", Macro::TryJoin as u64),
+            ("VELMORA_SELECT", Macro::Select as u64),
+            ("VELMORA_SELECT_BIASED", Macro::SelectBiased as u64),
             ("VELMORA_TEST", Macro::Test as u64),
             ("VELMORA_STREAM_SELECT", Macro::StreamSelect as u64),
         ];
         for (name, value) in ours {
             assert_eq!(header_value(name), value, "{name}");
-        }
-        for (name, id) in [
-            ("VELMORA_TRY_JOIN", Macro::TryJoin),
-            ("VELMORA_SELECT", Macro::Select),
-            ("VELMORA_SELECT_BIASED", Macro::SelectBiased),
-        ] {
-            assert_eq!(header_value(name), id as u64, "{name}");
         }
     }
 }

@@ -284,12 +284,13 @@ fn record_words(records: &[u8]) -> std::borrow::Cow<'_, [u32]> {
 
 /// The spans that output records name: an input tree's own, or the call
 /// site's located at it. Making the latter is a call to the compiler, and a
-/// template places whole runs of tokens at one tree, so each is made once
-/// per tree and part.
+/// template places whole runs of tokens at one tree, so the last one made
+/// is kept for the tokens after it.
 struct Spans<'a> {
     trees: &'a [TokenTree],
     call_site: Span,
-    placed: Vec<Option<Span>>,
+    /// The tree, part and span of the last placed span made.
+    last_placed: Option<(u32, u8, Span)>,
 }
 
 impl<'a> Spans<'a> {
@@ -297,7 +298,7 @@ impl<'a> Spans<'a> {
         Spans {
             trees,
             call_site: Span::call_site(),
-            placed: vec![None; 3 * trees.len()],
+            last_placed: None,
         }
     }
 
@@ -313,16 +314,13 @@ impl<'a> Spans<'a> {
 
     /// The call site's span located at part `part` of input tree `tree`.
     fn placed(&mut self, tree: u32, part: u8) -> Span {
-        // A slot per tree and part (0 to 2), and none for a tree past the last.
-        let slot = 3 * (tree as usize - 1) + usize::from(part);
-        if part <= 2 {
-            if let Some(Some(span)) = self.placed.get(slot) {
-                return *span;
+        if let Some((last_tree, last_part, span)) = self.last_placed {
+            if last_tree == tree && last_part == part {
+                return span;
             }
         }
-        // Not yet made: `of` rejects a bad tree or part, so the slot exists.
         let span = self.call_site.located_at(self.of(tree, part));
-        self.placed[slot] = Some(span);
+        self.last_placed = Some((tree, part, span));
         span
     }
 

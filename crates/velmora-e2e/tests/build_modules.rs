@@ -359,6 +359,13 @@ fn every_core_source_is_in_one_unit_file_of_each_layout() {
         assert_eq!(names, want, "{jobs} jobs");
         assert!(units.iter().all(|u| !u.cold), "{jobs} jobs");
     }
+    for layout in [&cxx::units::NARROW_UNITS[..], &cxx::units::WIDE_UNITS[..]] {
+        let problems = cxx::units::layout_problems(".", layout);
+        assert!(
+            problems.is_empty(),
+            "the unit files do not match the sources:{problems}"
+        );
+    }
     std::env::set_current_dir(previous).unwrap();
 }
 

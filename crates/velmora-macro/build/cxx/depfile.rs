@@ -34,12 +34,17 @@ fn modified(path: &Path) -> Option<SystemTime> {
 /// The prerequisites of a make-style depfile `target: a b \<newline> c`,
 /// with `\ ` standing for a space inside a name.
 pub fn inputs(depfile: &str) -> Vec<String> {
-    let Some((_, rest)) = depfile.split_once(": ") else {
-        return Vec::new();
-    };
     // Bytes: every character that matters is ASCII, so a name's other
-    // bytes are copied whole.
-    let bytes = rest.as_bytes();
+    // bytes are copied whole. The prerequisites follow the first `: `.
+    let all = depfile.as_bytes();
+    let mut start = 0;
+    while start + 1 < all.len() && !(all[start] == b':' && all[start + 1] == b' ') {
+        start += 1;
+    }
+    if start + 1 >= all.len() {
+        return Vec::new();
+    }
+    let bytes = &all[start + 2..];
     let mut inputs = Vec::new();
     let mut current = Vec::new();
     let mut i = 0;

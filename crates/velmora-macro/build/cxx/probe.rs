@@ -26,10 +26,12 @@ pub fn require_cxx20(compiler: &Compiler, probe: &str) {
     );
     message.push_str(&format!("  version: {}\n", version(compiler)));
     if !compiler.user_flags().is_empty() {
-        message.push_str(&format!(
-            "  CXXFLAGS, after the build's flags: {}\n",
-            compiler.user_flags().join(" ")
-        ));
+        message.push_str("  CXXFLAGS, after the build's flags:");
+        for flag in compiler.user_flags() {
+            message.push(' ');
+            message.push_str(flag);
+        }
+        message.push('\n');
     }
     message.push_str("  its first diagnostics:\n");
     let diagnostics = String::from_utf8_lossy(&output.stderr);

@@ -2,11 +2,11 @@
 //! crate's `units/` folder, each of which includes a share of the sources
 //! under `core/` by relative path.
 //!
-//! Every unit parses the standard headers again, which costs about as much
-//! as a few hundred lines of the core's own code: a few units, compiled side
-//! by side, take far less CPU than one per source and no more wall time. So
-//! two sources must not define file-local helpers of the same name; the
-//! CMake target `velmora_core_one_unit` checks that none do.
+//! A few units, compiled side by side, take less CPU than one per source and
+//! no more wall time. So two sources must not define file-local helpers of
+//! the same name; the CMake target `velmora_core_one_unit` checks that none
+//! do, and `layout_problems` (run by the tests) that every source is in one
+//! unit of each layout.
 //!
 //! Paths are `/`-separated strings relative to the package folder.
 
@@ -44,33 +44,38 @@ pub const WIDE_UNITS: [(&str, bool); 6] = [
     ("wide_6", false),
 ];
 /// The units named in `layout`, for the velmora-macro package folder
-/// `crate_dir` (`.` or a relative path from another package). Fails the
-/// build unless every source under `core/` is in exactly one of them.
+/// `crate_dir` (`.` or a relative path from another package).
 pub fn units_of(crate_dir: &str, layout: &[(&str, bool)]) -> Vec<Unit> {
     let core = normal(&format!("{crate_dir}/core"));
     if !std::path::Path::new(core.as_str()).is_dir() {
         super::fail(&format!("the C++ core is missing: no folder {core}"));
     }
     let mut units = Vec::new();
-    let mut included = Vec::new();
     for &(name, cold) in layout {
-        let source = normal(&format!("{crate_dir}/units/{name}.cpp"));
-        includes(&source, &mut included);
         units.push(Unit {
-            source,
+            source: normal(&format!("{crate_dir}/units/{name}.cpp")),
             object: format!("core-{name}"),
             cold,
         });
     }
+    units
+}
+
+/// Whether every source under `core/` is in exactly one unit of `layout`,
+/// and every file the units include is such a source: the problems found,
+/// one per line, or nothing. The tests check both layouts; a user's build
+/// does not read the unit files twice.
+#[cfg(test)]
+pub fn layout_problems(crate_dir: &str, layout: &[(&str, bool)]) -> String {
+    let core = normal(&format!("{crate_dir}/core"));
+    let mut included = Vec::new();
+    for unit in units_of(crate_dir, layout) {
+        includes(&unit.source, &mut included);
+    }
     let sources = cpp_files(&core, true);
     let mut problems = String::new();
     for source in &sources {
-        let mut count = 0;
-        for path in &included {
-            if path == source {
-                count += 1;
-            }
-        }
+        let count = included.iter().filter(|path| *path == source).count();
         if count != 1 {
             problems.push_str(&format!(
                 "\n  {source} is in {count} unit files (it must be in one)"
@@ -78,22 +83,18 @@ pub fn units_of(crate_dir: &str, layout: &[(&str, bool)]) -> Vec<Unit> {
         }
     }
     for path in &included {
-        if !contains(&sources, path) {
+        if !sources.contains(path) {
             problems.push_str(&format!(
                 "\n  a unit file includes {path}, which is no source under {core}"
             ));
         }
     }
-    if !problems.is_empty() {
-        super::fail(&format!(
-            "the unit files under units/ do not match the sources:{problems}"
-        ));
-    }
-    units
+    problems
 }
 
 /// Adds to `found` the files that `unit` includes (`#include "…"` lines,
 /// relative to its folder).
+#[cfg(test)]
 fn includes(unit: &str, found: &mut Vec<String>) {
     let text = match std::fs::read_to_string(unit) {
         Ok(text) => text,
@@ -115,6 +116,9 @@ fn includes(unit: &str, found: &mut Vec<String>) {
 }
 
 /// Every `.cpp` file in `root`, and in its subfolders when `recursive`.
+/// velmora-expand's build script lists its own sources with it, and the
+/// tests the core's; the macro's build script has no use for it.
+#[cfg_attr(not(test), allow(dead_code))]
 pub fn cpp_files(root: &str, recursive: bool) -> Vec<String> {
     let mut found = Vec::new();
     let mut dirs = vec![root.to_owned()];
@@ -138,15 +142,6 @@ pub fn cpp_files(root: &str, recursive: bool) -> Vec<String> {
         }
     }
     found
-}
-
-fn contains(list: &[String], wanted: &str) -> bool {
-    for item in list {
-        if item == wanted {
-            return true;
-        }
-    }
-    false
 }
 
 /// `path` with `.` steps and `dir/..` pairs taken out, so that two

@@ -25,6 +25,7 @@ bool peek_macro_statement(const ParseInput& in) {
   return in.peek_punct_exact("!", n) && after && after->is_group();
 }
 
+// Out of line: its cursor copy stays out of parse_statements' frame.
 [[gnu::noinline]] bool peek_let_statement(const ParseInput& in) {
   ParseInput after_attributes = in;
   return parse_outer_attributes(after_attributes).ok() && after_attributes.peek_ident("let");
@@ -32,7 +33,7 @@ bool peek_macro_statement(const ParseInput& in) {
 
 // `#[…]* let P (: T)? =` of a `let` statement; true when the `=` of an
 // initialiser was there (and consumed).
-[[gnu::noinline]] Result<bool> parse_let_head(ParseInput& in) {
+Result<bool> parse_let_head(ParseInput& in) {
   VM_CHECK(parse_outer_attributes(in));
   in.advance();  // `let`
   VM_CHECK(recognise_pattern(in));
@@ -48,6 +49,7 @@ bool peek_macro_statement(const ParseInput& in) {
 // After the pattern or the initialiser: `else { … }` (only after an
 // initialiser) and the `;`. The `else` block is the one way into a block
 // that passes no other guard.
+// Out of line: kept out of parse_let_statement's frame, which the initialiser nests through.
 [[gnu::noinline]] Status parse_let_end(ParseInput& in, bool initialised) {
   if (initialised && in.peek_ident("else")) {
     // `let x = S {} else { … }` would read as `let x = S {}` and `else`: rustc
@@ -70,6 +72,7 @@ bool peek_macro_statement(const ParseInput& in) {
 }
 
 // #[…]* let P (: T)? (= e (else { … })?)? ;
+// Out of line: kept out of parse_statements' frame, which every nested block passes.
 [[gnu::noinline]] Status parse_let_statement(ParseInput& in) {
   VM_TRY(const bool initialised, parse_let_head(in));
   if (initialised) VM_CHECK(parse_expr(in, Prec::Lowest, Context{}));
@@ -79,19 +82,20 @@ bool peek_macro_statement(const ParseInput& in) {
 constexpr Context kStatement{/*no_struct=*/false, /*allow_let=*/false, Boundary::Statement};
 
 // An item, or a lone `;`: a statement that is no expression and no `let`.
+// Out of line: kept out of parse_statements' frame, which every nested block passes.
 [[gnu::noinline]] bool peek_other_statement(const ParseInput& in) {
   return in.peek_punct(";") || (!peek_macro_statement(in) && peek_item(in));
 }
 
+// Out of line: kept out of parse_statements' frame, which every nested block passes.
 [[gnu::noinline]] Status parse_other_statement(ParseInput& in) {
   if (in.eat_punct(";")) return success();
   return parse_item(in);
 }
 
 // After an expression statement: its `;`, which only a block-like
-// statement or the block's tail goes without. Out of line, as the loop over
-// the statements would otherwise keep the `;` and the form in registers
-// that every nested block saves.
+// statement or the block's tail goes without.
+// Out of line: else the statement loop keeps `;` and the form in registers every block saves.
 [[gnu::noinline]] Status parse_statement_end(ParseInput& in, Form statement) {
   if (in.eat_punct(";") || in.is_empty() || ends_early(statement, Boundary::Statement)) {
     return success();
@@ -99,6 +103,7 @@ constexpr Context kStatement{/*no_struct=*/false, /*allow_let=*/false, Boundary:
   return in.error("expected `;`");
 }
 
+// Out of line: kept out of parse_statements' frame, which every nested block passes.
 [[gnu::noinline]] void record(List<TokenStream>& into, const TokenTree* mark,
                               const ParseInput& in) {
   into.push(in.arena(), in.since(mark));
@@ -106,7 +111,7 @@ constexpr Context kStatement{/*no_struct=*/false, /*allow_let=*/false, Boundary:
 
 // The inner attributes stand together at the start of the block, so they
 // are one run of its trees.
-[[gnu::noinline]] void skip_inner_attributes(ParseInput& in, BlockContents* out) {
+void skip_inner_attributes(ParseInput& in, BlockContents* out) {
   const TokenTree* mark = in.position();
   while (peek_inner_attribute(in)) {
     in.advance();

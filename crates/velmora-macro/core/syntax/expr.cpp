@@ -81,8 +81,7 @@ Text path_text(ParseInput from, const ParseInput& in) {
 }
 
 // After a failed cast type: rustc reads `x as u8 < y` as `u8<y…` and says so.
-[[gnu::noinline]] const SyntaxError& cast_generics_error(ParseInput in,
-                                                         const SyntaxError& type_error) {
+const SyntaxError& cast_generics_error(ParseInput in, const SyntaxError& type_error) {
   const ParseInput start = in;
   bool empty = true;
   bool after_ident = false;  // the path so far ends in an identifier
@@ -111,6 +110,7 @@ Text path_text(ParseInput from, const ParseInput& in) {
   return type_error;
 }
 
+// Out of line: the cursor copy kept for its error stays out of parse_binary's frame.
 [[gnu::noinline]] Status parse_cast_type(ParseInput& in) {
   const ParseInput start = in;
   Status type = recognise_type(in, /*allow_plus=*/false);
@@ -121,7 +121,7 @@ Text path_text(ParseInput from, const ParseInput& in) {
 // After the range operator at `op` (`..` or `..=`, already consumed): the
 // end, when one can start here. A `..=` without one is an error at the
 // operator, as rustc reports it.
-[[gnu::noinline]] Result<Form> parse_range_end(ParseInput& in, const ParseInput& op, Context ctx) {
+Result<Form> parse_range_end(ParseInput& in, const ParseInput& op, Context ctx) {
   if (starts_expression(in, ctx)) {
     VM_CHECK(parse_expr(in, next_level(Prec::Range), ctx.operand()));
   } else if (op.peek_punct("..=")) {
@@ -158,7 +158,7 @@ bool has_integer_suffix(Text text) {
 
 // What follows a `.`: `await`, `use`, `yield`, a field, a method (maybe
 // with turbofish), or a tuple index.
-[[gnu::noinline]] Status parse_member(ParseInput& in) {
+Status parse_member(ParseInput& in) {
   const TokenTree* t = in.peek();
   const bool keyword = t && (t->is_ident("await") || t->is_ident("use") || t->is_ident("yield"));
   if (keyword || is_plain_ident(t)) {
@@ -197,6 +197,7 @@ void skip_reference(ParseInput& in) {
 bool peek_dot(const ParseInput& in) { return in.peek_punct(".") && !in.peek_punct(".."); }
 
 // A call `f(a, b)` or an index `x[i]` at the cursor.
+// Out of line: its group cursor stays out of parse_postfix's frame.
 [[gnu::noinline]] Status parse_call_or_index(ParseInput& in) {
   ParseInput inside = in.enter_group();
   const bool call = in.peek_group(Delimiter::Parenthesis);
@@ -216,6 +217,7 @@ bool peek_dot(const ParseInput& in) { return in.peek_punct(".") && !in.peek_punc
 
 // Outer attributes and prefix operators, maybe none; true when an operator
 // was among them.
+// Out of line: kept out of parse_expr's frame, which every level passes.
 [[gnu::noinline]] Result<bool> parse_prefixes(ParseInput& in) {
   bool prefixed = false;
   for (;;) {
@@ -247,6 +249,7 @@ bool peek_postfix(const ParseInput& in) {
 
 // The postfix chain after an operand of form `form`: `?`, `.field`, `.m()`,
 // `.await`, `.match { … }`, calls and indexing.
+// Out of line: kept out of parse_expr's frame, which every level passes.
 [[gnu::noinline]] Result<Form> parse_postfix(ParseInput& in, Context ctx, Form form) {
   for (;;) {
     if (peek_dot(in) && in.peek_ident("match", 1)) {
@@ -277,6 +280,7 @@ bool peek_postfix(const ParseInput& in) {
 // operators loop at the caller's level and parse their right operand one
 // level up; assignments do the same, which accepts exactly what right
 // association accepts, without recursing once per `=` of a long chain.
+// Out of line: kept out of parse_expr's frame, which every level passes.
 [[gnu::noinline]] Result<Form> parse_binary(ParseInput& in, Prec min, Context ctx, Form form) {
   bool after_comparison = false;
   bool let_chain = form == Form::Let;

@@ -9,6 +9,7 @@ namespace {
 
 // One field of `Path { a, b: 1, 0: x }`, with its attributes, up to the
 // `:` of its value (or the end of a shorthand field); false at `..base`.
+// Out of line: kept out of parse_struct_fields' frame, which field values nest through.
 [[gnu::noinline]] Result<bool> parse_field_name(ParseInput& inside) {
   VM_CHECK(parse_outer_attributes(inside));
   if (inside.peek_punct("..")) return false;
@@ -26,6 +27,7 @@ namespace {
 }
 
 // The braces of `Path { a, b: 1, 0: x, ..base }`.
+// Out of line: its group cursor stays out of parse_path_based's frame.
 [[gnu::noinline]] Result<Form> parse_struct_fields(ParseInput& in) {
   ParseInput inside = in.enter_group();
   in.advance();
@@ -48,6 +50,7 @@ namespace {
 
 // A path, then perhaps `!` and a group (a macro invocation) or, where struct
 // literals are allowed, the braces of one.
+// Out of line: kept out of parse_atom's frame, which closures and `builtin #` nest through.
 [[gnu::noinline]] Result<Form> parse_path_based(ParseInput& in, Context ctx) {
   VM_CHECK(parse_path(in, PathStyle::Expression));
   if (in.peek_punct_exact("!")) {
@@ -89,7 +92,7 @@ enum class Builtin : uint8_t {
   Binder,       // wrap_binder(e), unwrap_binder(e, T): the type optional
 };
 
-[[gnu::noinline]] Builtin builtin_at(const ParseInput& in) {
+Builtin builtin_at(const ParseInput& in) {
   if (in.peek_ident("offset_of")) return Builtin::OffsetOf;
   if (in.peek_ident("type_ascribe")) return Builtin::TypeAscribe;
   if (in.peek_ident("wrap_binder") || in.peek_ident("unwrap_binder")) return Builtin::Binder;
@@ -97,13 +100,14 @@ enum class Builtin : uint8_t {
 }
 
 // rustc names the construct unknown at `builtin`, two tokens before `at_name`.
-[[gnu::noinline]] const SyntaxError& unknown_builtin(const ParseInput& at_name) {
+const SyntaxError& unknown_builtin(const ParseInput& at_name) {
   const ParseInput at_builtin({at_name.position() - 2, at_name.end()}, at_name.arena(),
                               at_name.end_span(), at_name.depth());
   return at_builtin.error("unknown `builtin #` construct");
 }
 
 // `T, a.b.0` with an optional trailing comma, to the end of `inside`.
+// Out of line: kept out of parse_builtin's frame, which its expression argument nests through.
 [[gnu::noinline]] Status parse_offset_of_arguments(ParseInput& inside) {
   VM_CHECK(recognise_type(inside));
   VM_CHECK(inside.expect_punct(","));
@@ -120,15 +124,15 @@ enum class Builtin : uint8_t {
 
 // After the expression of `type_ascribe(e, T)` or `wrap_binder(e)`: the type,
 // which only `type_ascribe` requires.
-[[gnu::noinline]] Status parse_builtin_type_argument(ParseInput& inside, bool required) {
+Status parse_builtin_type_argument(ParseInput& inside, bool required) {
   if (!required && inside.is_empty()) return success();
   VM_CHECK(inside.expect_punct(","));
   return recognise_type(inside);
 }
 
 // `builtin # offset_of(T, a.0)`, `type_ascribe(e, T)`, `wrap_binder(e)`,
-// `unwrap_binder(e, T)`. Every nesting through the expression argument passes
-// here, so the rest is out of line.
+// `unwrap_binder(e, T)`.
+// Out of line: its group cursor stays out of parse_atom's frame.
 [[gnu::noinline]] Result<Form> parse_builtin(ParseInput& in) {
   in.skip(2);
   const Builtin kind = builtin_at(in);
@@ -154,7 +158,7 @@ bool peek_closure(const ParseInput& in) {
 }
 
 // After the first element of `(a, b, …)`, `[a, b, …]` or `[x; n]`.
-[[gnu::noinline]] Status parse_group_rest(ParseInput& inside, Delimiter delimiter) {
+Status parse_group_rest(ParseInput& inside, Delimiter delimiter) {
   if (delimiter == Delimiter::None) return inside.error("unexpected token");
   if (delimiter == Delimiter::Bracket && inside.eat_punct(";")) {
     VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
@@ -231,6 +235,7 @@ Result<Form> parse_atom(ParseInput& in, Context ctx) {
 // The closure up to its body: binder, keywords, parameters; true when a
 // return type (and so a block body) follows.
 namespace {
+// Out of line: kept out of parse_closure's frame, which the body nests through.
 [[gnu::noinline]] Result<bool> parse_closure_head(ParseInput& in) {
   if (in.peek_ident("for")) VM_CHECK(parse_for_lifetimes(in));
   in.skip(closure_keywords(in));

@@ -21,6 +21,7 @@ constexpr Context kArmBody{/*no_struct=*/false, /*allow_let=*/false, Boundary::A
 
 // if c { … } else if let P = e { … } else { … }; an `else if` chain is a
 // loop, and its last block is parsed after this frame's work is done.
+// Out of line: kept out of parse_control's frame, which every construct in it nests through.
 [[gnu::noinline]] Result<Form> parse_if(ParseInput& in) {
   for (;;) {
     in.advance();  // `if`
@@ -33,7 +34,7 @@ constexpr Context kArmBody{/*no_struct=*/false, /*allow_let=*/false, Boundary::A
   return parse_block_as(in, Form::BlockLike);
 }
 
-[[gnu::noinline]] Status parse_arm_pattern(ParseInput& arms) {
+Status parse_arm_pattern(ParseInput& arms) {
   VM_CHECK(parse_outer_attributes(arms));
   return recognise_pattern(arms);
 }
@@ -41,6 +42,7 @@ constexpr Context kArmBody{/*no_struct=*/false, /*allow_let=*/false, Boundary::A
 // `#[…]* P (if guard)? =>` of one arm; false when the arm has no body:
 // `P,` or `P }`, as a never pattern's arm may be (`Err(!),`). rustc's
 // parser takes any arm so; what is no never pattern it rejects later.
+// Out of line: kept out of parse_match_arms' frame, which every arm body nests through.
 [[gnu::noinline]] Result<bool> parse_arm_head(ParseInput& arms) {
   VM_CHECK(parse_arm_pattern(arms));
   if (arms.eat_ident("if")) VM_CHECK(parse_expr(arms, Prec::Lowest, kGuard));
@@ -49,7 +51,7 @@ constexpr Context kArmBody{/*no_struct=*/false, /*allow_let=*/false, Boundary::A
   return false;
 }
 
-[[gnu::noinline]] void skip_inner_attributes(ParseInput& in) {
+void skip_inner_attributes(ParseInput& in) {
   while (peek_inner_attribute(in)) {
     in.advance();
     in.advance();
@@ -58,6 +60,7 @@ constexpr Context kArmBody{/*no_struct=*/false, /*allow_let=*/false, Boundary::A
 }
 
 // match e { #![…] #[…] P if guard => body, … }
+// Out of line: kept out of parse_control's frame, which every construct in it nests through.
 [[gnu::noinline]] Result<Form> parse_match(ParseInput& in) {
   in.advance();  // `match`
   VM_CHECK(parse_expr(in, Prec::Lowest, kHead));
@@ -65,19 +68,21 @@ constexpr Context kArmBody{/*no_struct=*/false, /*allow_let=*/false, Boundary::A
 }
 
 // while c { … }
+// Out of line: kept out of parse_control's frame, which every construct in it nests through.
 [[gnu::noinline]] Result<Form> parse_while(ParseInput& in) {
   in.advance();  // `while`
   VM_CHECK(parse_expr(in, Prec::Lowest, kCondition));
   return parse_block_as(in, Form::BlockLike);
 }
 
-[[gnu::noinline]] Status parse_for_pattern(ParseInput& in) {
+Status parse_for_pattern(ParseInput& in) {
   VM_CHECK(recognise_pattern(in));
   if (!in.eat_ident("in")) return in.error("expected `in`");
   return success();
 }
 
 // for P in e { … }
+// Out of line: kept out of parse_control's frame, which every construct in it nests through.
 [[gnu::noinline]] Result<Form> parse_for(ParseInput& in) {
   in.advance();  // `for`
   VM_CHECK(parse_for_pattern(in));
@@ -86,7 +91,7 @@ constexpr Context kArmBody{/*no_struct=*/false, /*allow_let=*/false, Boundary::A
 }
 
 // `let P =`, inside a condition, up to its scrutinee.
-[[gnu::noinline]] Status parse_let_head(ParseInput& in, Context ctx) {
+Status parse_let_head(ParseInput& in, Context ctx) {
   if (!ctx.allow_let) return in.error("expected expression, found `let` statement");
   in.advance();  // `let`
   VM_CHECK(recognise_pattern(in));
@@ -139,7 +144,7 @@ bool peek_gen_block(const ParseInput& in, size_t n) {
 // A label and its `:`, before a loop or a block. The construct that follows
 // is parsed in the caller's frame, so that a level of labelled nesting
 // costs no more stack than an unlabelled one.
-[[gnu::noinline]] Status parse_label(ParseInput& in) {
+Status parse_label(ParseInput& in) {
   eat_label(in);
   if (!peek_single_colon(in)) return in.error("expected `:`");
   in.advance();
@@ -151,8 +156,8 @@ bool peek_gen_block(const ParseInput& in, size_t n) {
 }
 
 // After an arm's body: its `,`, which only a block-like body or the last
-// arm goes without. Out of line, as the loop over the arms would otherwise
-// keep the `,` and the form in registers that every nested `match` saves.
+// arm goes without.
+// Out of line: else the arm loop keeps `,` and the form in registers every `match` saves.
 [[gnu::noinline]] Status parse_arm_end(ParseInput& arms, Form body) {
   if (arms.peek_punct_exact(",")) {
     arms.advance();

@@ -25,6 +25,7 @@ bool peek_macro_statement(const ParseInput& in) {
   return in.peek_punct_exact("!", n) && after && after->is_group();
 }
 
+// Out of line: its cursor copy stays out of parse_statements' frame.
 [[gnu::noinline]] bool peek_let_statement(const ParseInput& in) {
   ParseInput after_attributes = in;
   return parse_outer_attributes(after_attributes).ok() && after_attributes.peek_ident("let");
@@ -32,13 +33,13 @@ bool peek_macro_statement(const ParseInput& in) {
 
 // `#[…]* let P (: T)? =` of a `let` statement; true when the `=` of an
 // initialiser was there (and consumed).
-[[gnu::noinline]] bool parse_let_head(ParseInput& in, Result<Form>& r) {
-  if (failed(parse_outer_attributes(in), r)) return false;
+Result<bool> parse_let_head(ParseInput& in) {
+  VM_CHECK(parse_outer_attributes(in));
   in.advance();  // `let`
-  if (failed(recognise_pattern(in), r)) return false;
+  VM_CHECK(recognise_pattern(in));
   if (peek_single_colon(in)) {
     in.advance();
-    if (failed(recognise_type(in), r)) return false;
+    VM_CHECK(recognise_type(in));
   }
   if (!in.peek_punct_exact("=")) return false;
   in.advance();
@@ -48,46 +49,61 @@ bool peek_macro_statement(const ParseInput& in) {
 // After the pattern or the initialiser: `else { … }` (only after an
 // initialiser) and the `;`. The `else` block is the one way into a block
 // that passes no other guard.
-[[gnu::noinline]] void parse_let_end(ParseInput& in, bool initialised, Result<Form>& r) {
+// Out of line: kept out of parse_let_statement's frame, which the initialiser nests through.
+[[gnu::noinline]] Status parse_let_end(ParseInput& in, bool initialised) {
   if (initialised && in.peek_ident("else")) {
     // `let x = S {} else { … }` would read as `let x = S {}` and `else`: rustc
     // forbids an initialiser that ends in a `}` here. The record before the
     // cursor is the last tree's, or the closing record of its group.
     const TokenTree& last = in.position()[-1];
     if (last.kind == TokenKind::Close && last.delimiter() == Delimiter::Brace) {
-      r = in.error_at("right curly brace `}` before `else` in a `let...else` statement not allowed",
-                      last.span_close(), last.span_close());
-      return;
+      return in.error_at(
+          "right curly brace `}` before `else` in a `let...else` statement not allowed",
+          last.span_close(), last.span_close());
     }
   }
   if (initialised && in.eat_ident("else")) {
     DepthGuard guard(in);
-    if (!guard) return set_error(r, in, "expression is nested too deeply");
-    parse_block_as(in, Form::Block, r);
-    if (!r.ok()) return;
+    if (!guard) return in.error("expression is nested too deeply");
+    VM_CHECK(parse_block_as(in, Form::Block));
   }
-  if (!in.eat_punct(";")) set_error(r, in, "expected `;`");
+  if (!in.eat_punct(";")) return in.error("expected `;`");
+  return success();
 }
 
 // #[…]* let P (: T)? (= e (else { … })?)? ;
-[[gnu::noinline]] void parse_let_statement(ParseInput& in, Result<Form>& r) {
-  const bool initialised = parse_let_head(in, r);
-  if (initialised) parse_expr_into(in, Prec::Lowest, Context{}, r);
-  if (r.ok()) parse_let_end(in, initialised, r);
+// Out of line: kept out of parse_statements' frame, which every nested block passes.
+[[gnu::noinline]] Status parse_let_statement(ParseInput& in) {
+  VM_TRY(const bool initialised, parse_let_head(in));
+  if (initialised) VM_CHECK(parse_expr(in, Prec::Lowest, Context{}));
+  return parse_let_end(in, initialised);
 }
 
 constexpr Context kStatement{/*no_struct=*/false, /*allow_let=*/false, Boundary::Statement};
 
 // An item, or a lone `;`: a statement that is no expression and no `let`.
-[[gnu::noinline]] bool peeks_other_statement(const ParseInput& in) {
+// Out of line: kept out of parse_statements' frame, which every nested block passes.
+[[gnu::noinline]] bool peek_other_statement(const ParseInput& in) {
   return in.peek_punct(";") || (!peek_macro_statement(in) && peek_item(in));
 }
 
-[[gnu::noinline]] void parse_other_statement(ParseInput& in, Result<Form>& r) {
-  if (in.eat_punct(";")) return;
-  failed(parse_item(in), r);
+// Out of line: kept out of parse_statements' frame, which every nested block passes.
+[[gnu::noinline]] Status parse_other_statement(ParseInput& in) {
+  if (in.eat_punct(";")) return success();
+  return parse_item(in);
 }
 
+// After an expression statement: its `;`, which only a block-like
+// statement or the block's tail goes without.
+// Out of line: else the statement loop keeps `;` and the form in registers every block saves.
+[[gnu::noinline]] Status parse_statement_end(ParseInput& in, Form statement) {
+  if (in.eat_punct(";") || in.is_empty() || ends_early(statement, Boundary::Statement)) {
+    return success();
+  }
+  return in.error("expected `;`");
+}
+
+// Out of line: kept out of parse_statements' frame, which every nested block passes.
 [[gnu::noinline]] void record(List<TokenStream>& into, const TokenTree* mark,
                               const ParseInput& in) {
   into.push(in.arena(), in.since(mark));
@@ -95,7 +111,7 @@ constexpr Context kStatement{/*no_struct=*/false, /*allow_let=*/false, Boundary:
 
 // The inner attributes stand together at the start of the block, so they
 // are one run of its trees.
-[[gnu::noinline]] void skip_inner_attributes(ParseInput& in, BlockContents* out) {
+void skip_inner_attributes(ParseInput& in, BlockContents* out) {
   const TokenTree* mark = in.position();
   while (peek_inner_attribute(in)) {
     in.advance();
@@ -110,38 +126,31 @@ constexpr Context kStatement{/*no_struct=*/false, /*allow_let=*/false, Boundary:
 // Every nested block passes through here, so the frame keeps only the
 // cursor's mark. An expression statement that is block-like needs no `;`;
 // any other one needs it unless it ends the block.
-void parse_statements(ParseInput& in, Form form, BlockContents* out, Result<Form>& r) {
+Result<Form> parse_statements(ParseInput& in, Form form, BlockContents* out) {
   skip_inner_attributes(in, out);
   while (!in.is_empty()) {
     const TokenTree* mark = in.position();
     if (peek_let_statement(in)) {
-      parse_let_statement(in, r);
-    } else if (peeks_other_statement(in)) {
-      parse_other_statement(in, r);
+      VM_CHECK(parse_let_statement(in));
+    } else if (peek_other_statement(in)) {
+      VM_CHECK(parse_other_statement(in));
     } else {
-      parse_expr_into(in, Prec::Lowest, kStatement, r);
-      if (r.ok() && !in.eat_punct(";") && !in.is_empty() && !ends_early(*r, Boundary::Statement)) {
-        set_error(r, in, "expected `;`");
-      }
+      VM_TRY(const Form statement, parse_expr(in, Prec::Lowest, kStatement));
+      VM_CHECK(parse_statement_end(in, statement));
     }
-    if (!r.ok()) return;
     if (out) record(out->statements, mark, in);
   }
-  r = form;
+  return form;
 }
 
-void parse_block_as(ParseInput& in, Form form, Result<Form>& r) {
-  if (!in.peek_group(Delimiter::Brace)) return set_error(r, in, "expected `{`");
+Result<Form> parse_block_as(ParseInput& in, Form form) {
+  if (!in.peek_group(Delimiter::Brace)) return in.error("expected `{`");
   ParseInput inside = in.enter_group();
   in.advance();
-  parse_statements(inside, form, nullptr, r);
+  return parse_statements(inside, form, nullptr);
 }
 
-Status parse_block_group(ParseInput& in) {
-  Result<Form> r = Form::Block;
-  parse_block_as(in, Form::Block, r);
-  return unit_of(r);
-}
+Status parse_block_group(ParseInput& in) { return unit_of(parse_block_as(in, Form::Block)); }
 
 }  // namespace velmora::expr
 
@@ -149,9 +158,7 @@ namespace velmora {
 
 Result<BlockContents> parse_block_contents(ParseInput& inside) {
   BlockContents contents;
-  Result<expr::Form> r = expr::Form::Block;
-  expr::parse_statements(inside, expr::Form::Block, &contents, r);
-  if (!r.ok()) return r.error();
+  VM_CHECK(expr::parse_statements(inside, expr::Form::Block, &contents));
   return contents;
 }
 

@@ -30,10 +30,6 @@ constexpr BinaryOp kBinaryOps[] = {
 constexpr const BinaryOp& kCast = kBinaryOps[sizeof(kBinaryOps) / sizeof(kBinaryOps[0]) - 1];
 static_assert(kCast.text.size == 2 && kCast.text[0] == 'a' && kCast.text[1] == 's');
 
-[[gnu::noinline]] const SyntaxError& chained_comparison(const ParseInput& in) {
-  return in.error("comparison operators cannot be chained");
-}
-
 Prec next_level(Prec p) { return static_cast<Prec>(static_cast<uint8_t>(p) + 1); }
 
 // The binary operator at the cursor: the longest entry spelled there, unless
@@ -85,8 +81,7 @@ Text path_text(ParseInput from, const ParseInput& in) {
 }
 
 // After a failed cast type: rustc reads `x as u8 < y` as `u8<y…` and says so.
-[[gnu::noinline]] const SyntaxError& cast_generics_error(ParseInput in,
-                                                         const SyntaxError& type_error) {
+const SyntaxError& cast_generics_error(ParseInput in, const SyntaxError& type_error) {
   const ParseInput start = in;
   bool empty = true;
   bool after_ident = false;  // the path so far ends in an identifier
@@ -115,6 +110,7 @@ Text path_text(ParseInput from, const ParseInput& in) {
   return type_error;
 }
 
+// Out of line: the cursor copy kept for its error stays out of parse_binary's frame.
 [[gnu::noinline]] Status parse_cast_type(ParseInput& in) {
   const ParseInput start = in;
   Status type = recognise_type(in, /*allow_plus=*/false);
@@ -125,15 +121,13 @@ Text path_text(ParseInput from, const ParseInput& in) {
 // After the range operator at `op` (`..` or `..=`, already consumed): the
 // end, when one can start here. A `..=` without one is an error at the
 // operator, as rustc reports it.
-[[gnu::noinline]] void parse_range_end(ParseInput& in, const ParseInput& op, Context ctx,
-                                       Result<Form>& r) {
-  const bool inclusive = op.peek_punct("..=");
+Result<Form> parse_range_end(ParseInput& in, const ParseInput& op, Context ctx) {
   if (starts_expression(in, ctx)) {
-    parse_expr_into(in, next_level(Prec::Range), ctx.operand(), r);
-  } else if (inclusive) {
-    r = op.error_at("inclusive range with no end", op.span(), op.peek(2)->span());
+    VM_CHECK(parse_expr(in, next_level(Prec::Range), ctx.operand()));
+  } else if (op.peek_punct("..=")) {
+    return op.error_at("inclusive range with no end", op.span(), op.peek(2)->span());
   }
-  if (r.ok()) r = Form::Other;
+  return Form::Other;
 }
 
 // `1e2`: rustc's parser takes a float literal without a dot after `.` too
@@ -164,7 +158,7 @@ bool has_integer_suffix(Text text) {
 
 // What follows a `.`: `await`, `use`, `yield`, a field, a method (maybe
 // with turbofish), or a tuple index.
-[[gnu::noinline]] Status parse_member(ParseInput& in) {
+Status parse_member(ParseInput& in) {
   const TokenTree* t = in.peek();
   const bool keyword = t && (t->is_ident("await") || t->is_ident("use") || t->is_ident("yield"));
   if (keyword || is_plain_ident(t)) {
@@ -203,37 +197,32 @@ void skip_reference(ParseInput& in) {
 bool peek_dot(const ParseInput& in) { return in.peek_punct(".") && !in.peek_punct(".."); }
 
 // A call `f(a, b)` or an index `x[i]` at the cursor.
-[[gnu::noinline]] void parse_call_or_index_into(ParseInput& in, Result<Form>& r) {
+// Out of line: its group cursor stays out of parse_postfix's frame.
+[[gnu::noinline]] Status parse_call_or_index(ParseInput& in) {
   ParseInput inside = in.enter_group();
   const bool call = in.peek_group(Delimiter::Parenthesis);
   in.advance();
   if (!call) {
-    parse_expr_into(inside, Prec::Lowest, Context{}, r);
-    if (r.ok() && !inside.is_empty()) set_error(r, inside, "unexpected token");
-    return;
+    VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
+    if (!inside.is_empty()) return inside.error("unexpected token");
+    return success();
   }
   while (!inside.is_empty()) {
-    parse_expr_into(inside, Prec::Lowest, Context{}, r);
-    if (!r.ok() || inside.is_empty()) return;
-    if (!inside.eat_punct(",")) return set_error(r, inside, "expected `,`");
+    VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
+    if (inside.is_empty()) break;
+    if (!inside.eat_punct(",")) return inside.error("expected `,`");
   }
+  return success();
 }
 
-[[gnu::noinline]] void parse_member_into(ParseInput& in, Result<Form>& r) {
-  failed(parse_member(in), r);
-}
-
-[[gnu::noinline]] void parse_cast_type_into(ParseInput& in, Result<Form>& r) {
-  failed(parse_cast_type(in), r);
-}
-
-// Outer attributes and prefix operators; true when an operator was among
-// them. An attribute's error goes to `r`.
-[[gnu::noinline]] bool skip_prefixes(ParseInput& in, Result<Form>& r) {
+// Outer attributes and prefix operators, maybe none; true when an operator
+// was among them.
+// Out of line: kept out of parse_expr's frame, which every level passes.
+[[gnu::noinline]] Result<bool> parse_prefixes(ParseInput& in) {
   bool prefixed = false;
   for (;;) {
     if (peek_outer_attribute(in)) {
-      if (failed(parse_outer_attributes(in), r)) return prefixed;
+      VM_CHECK(parse_outer_attributes(in));
     } else if ((in.peek_punct("-") && !in.peek_punct("->")) || in.peek_punct("*") ||
                (in.peek_punct("!") && !in.peek_punct("!="))) {
       in.advance();
@@ -247,27 +236,26 @@ bool peek_dot(const ParseInput& in) { return in.peek_punct(".") && !in.peek_punc
   }
 }
 
-bool peeks_prefix(const ParseInput& in) {
+bool peek_prefix(const ParseInput& in) {
   const TokenTree* p = in.peek();
   return p && p->is_punct() &&
          (p->ch == '#' || p->ch == '-' || p->ch == '*' || p->ch == '!' || p->ch == '&');
 }
 
-bool peeks_postfix(const ParseInput& in) {
+bool peek_postfix(const ParseInput& in) {
   return in.peek_punct("?") || peek_dot(in) || in.peek_group(Delimiter::Parenthesis) ||
          in.peek_group(Delimiter::Bracket);
 }
 
-// The postfix chain after an operand of form `*r`: `?`, `.field`, `.m()`,
+// The postfix chain after an operand of form `form`: `?`, `.field`, `.m()`,
 // `.await`, `.match { … }`, calls and indexing.
-[[gnu::noinline]] void parse_postfix(ParseInput& in, Context ctx, Result<Form>& r) {
-  Form form = *r;
+// Out of line: kept out of parse_expr's frame, which every level passes.
+[[gnu::noinline]] Result<Form> parse_postfix(ParseInput& in, Context ctx, Form form) {
   for (;;) {
     if (peek_dot(in) && in.peek_ident("match", 1)) {
       // Block-like, as a `match` in front is: it may end a statement or an arm.
       in.skip(2);
-      parse_match_arms(in, r);
-      if (!r.ok()) return;
+      VM_CHECK(parse_match_arms(in));
       form = Form::BlockLike;
       continue;
     }
@@ -275,60 +263,56 @@ bool peeks_postfix(const ParseInput& in) {
       in.advance();
     } else if (peek_dot(in)) {
       in.advance();
-      parse_member_into(in, r);
+      VM_CHECK(parse_member(in));
     } else if (ends_early(form, ctx.boundary)) {
       break;
     } else if (in.peek_group(Delimiter::Parenthesis) || in.peek_group(Delimiter::Bracket)) {
-      parse_call_or_index_into(in, r);
+      VM_CHECK(parse_call_or_index(in));
     } else {
       break;
     }
-    if (!r.ok()) return;
     form = Form::Other;
   }
-  r = form;
+  return form;
 }
 
-// The climbing loop, after an operand of form `*r`. Left-associative
+// The climbing loop, after an operand of form `form`. Left-associative
 // operators loop at the caller's level and parse their right operand one
 // level up; assignments do the same, which accepts exactly what right
 // association accepts, without recursing once per `=` of a long chain.
-[[gnu::noinline]] void parse_binary(ParseInput& in, Prec min, Context ctx, Result<Form>& r) {
+// Out of line: kept out of parse_expr's frame, which every level passes.
+[[gnu::noinline]] Result<Form> parse_binary(ParseInput& in, Prec min, Context ctx, Form form) {
   bool after_comparison = false;
-  bool let_chain = *r == Form::Let;
+  bool let_chain = form == Form::Let;
   while (const BinaryOp* op = peek_binary_op(in)) {
     if (op->prec < min) break;
     if (op->prec == Prec::Compare && after_comparison) {
-      r = chained_comparison(in);
-      return;
+      return in.error("comparison operators cannot be chained");
     }
     // rustc takes `a <- b` for the old placement operator, not `a < -b`.
-    if (op->text == "<" && in.peek_punct("<-")) return set_error(r, in, "unexpected token: `<-`");
+    if (op->text == "<" && in.peek_punct("<-")) return in.error("unexpected token: `<-`");
     if (op->text == "||" && ctx.allow_let && let_chain) {
-      return set_error(r, in, "`||` operators are not supported in let chain conditions");
+      return in.error("`||` operators are not supported in let chain conditions");
     }
     after_comparison = op->prec == Prec::Compare;
     const ParseInput at_operator = in;
     in.skip(op->text == "as" ? 1 : op->text.size);
-    r = Form::Other;
-    if (op->prec == Prec::Range) {
-      parse_range_end(in, at_operator, ctx, r);
-      return;  // `a..b..c` is not one range
-    }
+    // `a..b..c` is not one range.
+    if (op->prec == Prec::Range) return parse_range_end(in, at_operator, ctx);
     if (op->prec == Prec::Cast) {
-      parse_cast_type_into(in, r);
+      VM_CHECK(parse_cast_type(in));
     } else {
       Context rhs = ctx.operand();
       rhs.allow_let = ctx.allow_let && (op->prec == Prec::And || op->prec == Prec::Or);
-      parse_expr_into(in, next_level(op->prec), rhs, r);
-      if (r.ok() && *r == Form::Let && op->prec == Prec::Or) {
-        return set_error(r, in, "`||` operators are not supported in let chain conditions");
+      VM_TRY(const Form right, parse_expr(in, next_level(op->prec), rhs));
+      if (right == Form::Let && op->prec == Prec::Or) {
+        return in.error("`||` operators are not supported in let chain conditions");
       }
-      if (r.ok() && *r == Form::Let) let_chain = true;
+      if (right == Form::Let) let_chain = true;
     }
-    if (!r.ok()) return;
-    r = Form::Other;
+    form = Form::Other;
   }
+  return form;
 }
 
 }  // namespace
@@ -372,18 +356,10 @@ ExprKind kind_of(Form form) {
   return ExprKind::Other;
 }
 
-void parse_prefix_range(ParseInput& in, Context ctx, Result<Form>& r) {
+Result<Form> parse_prefix_range(ParseInput& in, Context ctx) {
   const ParseInput at_operator = in;
   in.skip(in.peek_punct("..=") ? 3 : 2);
-  parse_range_end(in, at_operator, ctx, r);
-}
-
-void set_error(Result<Form>& r, const ParseInput& at, Text message) { r = at.error(message); }
-
-bool failed(const Status& s, Result<Form>& r) {
-  if (s.ok()) return false;
-  r = s.error();
-  return true;
+  return parse_range_end(in, at_operator, ctx);
 }
 
 Status unit_of(const Result<Form>& r) {
@@ -391,36 +367,25 @@ Status unit_of(const Result<Form>& r) {
   return success();
 }
 
-void parse_expr_into(ParseInput& in, Prec min, Context ctx, Result<Form>& r) {
-  DepthGuard guard(in);
-  if (!guard) return set_error(r, in, "expression is nested too deeply");
-  if (in.peek_punct("..") && !in.peek_punct("...")) {
-    // Like rustc, a range without a start is not an operand of anything after it.
-    parse_prefix_range(in, ctx, r);
-    return;
-  }
-  const bool prefixed = peeks_prefix(in) && skip_prefixes(in, r);
-  if (!r.ok()) return;
-  if (in.peek() && in.peek()->is_group()) {
-    parse_group_atom(in, r);
-  } else if (peeks_control(in, ctx)) {
-    parse_control(in, ctx, r);
-  } else {
-    parse_atom(in, ctx, r);
-  }
-  if (!r.ok()) return;
-  if (peeks_postfix(in)) {
-    parse_postfix(in, ctx, r);
-    if (!r.ok()) return;
-  }
-  if (prefixed) r = Form::Other;
-  if (!ends_early(*r, ctx.boundary) && peek_binary_op(in)) parse_binary(in, min, ctx, r);
-}
-
 Result<Form> parse_expr(ParseInput& in, Prec min, Context ctx) {
-  Result<Form> r = Form::Other;
-  parse_expr_into(in, min, ctx, r);
-  return r;
+  DepthGuard guard(in);
+  if (!guard) return in.error("expression is nested too deeply");
+  // Like rustc, a range without a start is not an operand of anything after it.
+  if (in.peek_punct("..") && !in.peek_punct("...")) return parse_prefix_range(in, ctx);
+  bool prefixed = false;
+  if (peek_prefix(in)) {
+    VM_TRY(prefixed, parse_prefixes(in));
+  }
+  VM_TRY(Form form, in.peek() && in.peek()->is_group() ? parse_group_atom(in)
+                    : peek_control(in, ctx)            ? parse_control(in, ctx)
+                                                       : parse_atom(in, ctx));
+  if (peek_postfix(in)) {
+    VM_TRY(form, parse_postfix(in, ctx, form));
+  }
+  if (prefixed) form = Form::Other;
+  if (!ends_early(form, ctx.boundary) && peek_binary_op(in))
+    return parse_binary(in, min, ctx, form);
+  return form;
 }
 
 }  // namespace velmora::expr

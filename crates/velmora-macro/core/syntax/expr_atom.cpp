@@ -9,9 +9,9 @@ namespace {
 
 // One field of `Path { a, b: 1, 0: x }`, with its attributes, up to the
 // `:` of its value (or the end of a shorthand field); false at `..base`.
+// Out of line: kept out of parse_struct_fields' frame, which field values nest through.
 [[gnu::noinline]] Result<bool> parse_field_name(ParseInput& inside) {
-  Status attributes = parse_outer_attributes(inside);
-  if (!attributes.ok()) return attributes.error();
+  VM_CHECK(parse_outer_attributes(inside));
   if (inside.peek_punct("..")) return false;
   const TokenTree* member = inside.peek();
   bool named = is_plain_ident(member);
@@ -26,64 +26,43 @@ namespace {
   return true;
 }
 
-[[gnu::noinline]] void parse_field_name_into(ParseInput& inside, Result<bool>& field) {
-  field = parse_field_name(inside);
-}
-
-[[gnu::noinline]] void after_field(ParseInput& inside, Result<Form>& r) {
-  if (!inside.is_empty()) failed(inside.expect_punct(","), r);
-}
-
 // The braces of `Path { a, b: 1, 0: x, ..base }`.
-[[gnu::noinline]] void parse_struct_fields(ParseInput& in, Result<Form>& r) {
+// Out of line: its group cursor stays out of parse_path_based's frame.
+[[gnu::noinline]] Result<Form> parse_struct_fields(ParseInput& in) {
   ParseInput inside = in.enter_group();
   in.advance();
   while (!inside.is_empty()) {
-    Result<bool> field = true;
-    parse_field_name_into(inside, field);
-    if (!field.ok()) {
-      r = field.error();
-      return;
-    }
-    if (!*field) {
-      inside.advance();
-      inside.advance();
-      if (!inside.is_empty()) parse_expr_into(inside, Prec::Lowest, Context{}, r);
-      if (r.ok() && !inside.is_empty()) set_error(r, inside, "unexpected token");
+    VM_TRY(const bool field, parse_field_name(inside));
+    if (!field) {
+      inside.skip(2);  // `..`
+      if (!inside.is_empty()) VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
+      if (!inside.is_empty()) return inside.error("unexpected token");
       break;
     }
     if (peek_single_colon(inside)) {
       inside.advance();
-      parse_expr_into(inside, Prec::Lowest, Context{}, r);
+      VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
     }
-    if (r.ok()) after_field(inside, r);
-    if (!r.ok()) return;
+    if (!inside.is_empty()) VM_CHECK(inside.expect_punct(","));
   }
-  if (r.ok()) r = Form::Other;
-}
-
-[[gnu::noinline]] void parse_path_into(ParseInput& in, Result<Form>& r) {
-  failed(parse_path(in, PathStyle::Expression), r);
+  return Form::Other;
 }
 
 // A path, then perhaps `!` and a group (a macro invocation) or, where struct
 // literals are allowed, the braces of one.
-[[gnu::noinline]] void parse_path_based(ParseInput& in, Context ctx, Result<Form>& r) {
-  parse_path_into(in, r);
-  if (!r.ok()) return;
+// Out of line: kept out of parse_atom's frame, which closures and `builtin #` nest through.
+[[gnu::noinline]] Result<Form> parse_path_based(ParseInput& in, Context ctx) {
+  VM_CHECK(parse_path(in, PathStyle::Expression));
   if (in.peek_punct_exact("!")) {
     // A macro invocation: its group must follow.
     in.advance();
-    if (!in.peek() || !in.peek()->is_group())
-      return set_error(r, in, "expected one of `(`, `[`, or `{`");
-    bool braces = in.peek_group(Delimiter::Brace);
+    if (!in.peek() || !in.peek()->is_group()) return in.error("expected one of `(`, `[`, or `{`");
+    const bool braces = in.peek_group(Delimiter::Brace);
     in.advance();
-    r = braces ? Form::BraceMacro : Form::Other;
-  } else if (!ctx.no_struct && in.peek_group(Delimiter::Brace)) {
-    parse_struct_fields(in, r);
-  } else {
-    r = Form::Path;
+    return braces ? Form::BraceMacro : Form::Other;
   }
+  if (!ctx.no_struct && in.peek_group(Delimiter::Brace)) return parse_struct_fields(in);
+  return Form::Path;
 }
 
 // The keywords that may stand before a closure's parameters, in order:
@@ -113,7 +92,7 @@ enum class Builtin : uint8_t {
   Binder,       // wrap_binder(e), unwrap_binder(e, T): the type optional
 };
 
-[[gnu::noinline]] Builtin builtin_at(const ParseInput& in) {
+Builtin builtin_at(const ParseInput& in) {
   if (in.peek_ident("offset_of")) return Builtin::OffsetOf;
   if (in.peek_ident("type_ascribe")) return Builtin::TypeAscribe;
   if (in.peek_ident("wrap_binder") || in.peek_ident("unwrap_binder")) return Builtin::Binder;
@@ -121,53 +100,55 @@ enum class Builtin : uint8_t {
 }
 
 // rustc names the construct unknown at `builtin`, two tokens before `at_name`.
-[[gnu::noinline]] void unknown_builtin(const ParseInput& at_name, Result<Form>& r) {
+const SyntaxError& unknown_builtin(const ParseInput& at_name) {
   const ParseInput at_builtin({at_name.position() - 2, at_name.end()}, at_name.arena(),
                               at_name.end_span(), at_name.depth());
-  set_error(r, at_builtin, "unknown `builtin #` construct");
+  return at_builtin.error("unknown `builtin #` construct");
 }
 
 // `T, a.b.0` with an optional trailing comma, to the end of `inside`.
-[[gnu::noinline]] void parse_offset_of_arguments(ParseInput& inside, Result<Form>& r) {
-  if (failed(recognise_type(inside), r) || failed(inside.expect_punct(","), r)) return;
+// Out of line: kept out of parse_builtin's frame, which its expression argument nests through.
+[[gnu::noinline]] Status parse_offset_of_arguments(ParseInput& inside) {
+  VM_CHECK(recognise_type(inside));
+  VM_CHECK(inside.expect_punct(","));
   do {
     const TokenTree* t = inside.peek();
     if (!t || !(t->is_ident() || (t->is_literal() && is_tuple_index(t->text)))) {
-      return set_error(r, inside, "expected identifier or integer");
+      return inside.error("expected identifier or integer");
     }
     inside.advance();
   } while (inside.eat_punct("."));
   inside.eat_punct(",");
+  return success();
 }
 
 // After the expression of `type_ascribe(e, T)` or `wrap_binder(e)`: the type,
-// and the end of the arguments.
-[[gnu::noinline]] void parse_builtin_type_argument(ParseInput& inside, bool required,
-                                                   Result<Form>& r) {
-  if (required || !inside.is_empty()) {
-    if (failed(inside.expect_punct(","), r) || failed(recognise_type(inside), r)) return;
-  }
+// which only `type_ascribe` requires.
+Status parse_builtin_type_argument(ParseInput& inside, bool required) {
+  if (!required && inside.is_empty()) return success();
+  VM_CHECK(inside.expect_punct(","));
+  return recognise_type(inside);
 }
 
 // `builtin # offset_of(T, a.0)`, `type_ascribe(e, T)`, `wrap_binder(e)`,
-// `unwrap_binder(e, T)`. Every nesting through the expression argument passes
-// here, so the rest is out of line.
-[[gnu::noinline]] void parse_builtin(ParseInput& in, Result<Form>& r) {
+// `unwrap_binder(e, T)`.
+// Out of line: its group cursor stays out of parse_atom's frame.
+[[gnu::noinline]] Result<Form> parse_builtin(ParseInput& in) {
   in.skip(2);
   const Builtin kind = builtin_at(in);
-  if (kind == Builtin::Unknown) return unknown_builtin(in, r);
+  if (kind == Builtin::Unknown) return unknown_builtin(in);
   in.advance();
-  if (!in.peek_group(Delimiter::Parenthesis)) return set_error(r, in, "expected `(`");
+  if (!in.peek_group(Delimiter::Parenthesis)) return in.error("expected `(`");
   ParseInput inside = in.enter_group();
   in.advance();
   if (kind == Builtin::OffsetOf) {
-    parse_offset_of_arguments(inside, r);
+    VM_CHECK(parse_offset_of_arguments(inside));
   } else {
-    parse_expr_into(inside, Prec::Lowest, Context{}, r);
-    if (r.ok()) parse_builtin_type_argument(inside, kind == Builtin::TypeAscribe, r);
+    VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
+    VM_CHECK(parse_builtin_type_argument(inside, kind == Builtin::TypeAscribe));
   }
-  if (r.ok() && !inside.is_empty()) set_error(r, inside, "unexpected token");
-  if (r.ok()) r = Form::Other;
+  if (!inside.is_empty()) return inside.error("unexpected token");
+  return Form::Other;
 }
 
 bool peek_closure(const ParseInput& in) {
@@ -177,18 +158,18 @@ bool peek_closure(const ParseInput& in) {
 }
 
 // After the first element of `(a, b, …)`, `[a, b, …]` or `[x; n]`.
-[[gnu::noinline]] void parse_group_rest(ParseInput& inside, Delimiter delimiter, Result<Form>& r) {
-  if (delimiter == Delimiter::None) {
-    set_error(r, inside, "unexpected token");
-  } else if (delimiter == Delimiter::Bracket && inside.eat_punct(";")) {
-    parse_expr_into(inside, Prec::Lowest, Context{}, r);
-    if (r.ok() && !inside.is_empty()) set_error(r, inside, "unexpected token");
-  } else {
-    while (r.ok() && !inside.is_empty()) {
-      if (!inside.eat_punct(",")) return set_error(r, inside, "expected `,`");
-      if (!inside.is_empty()) parse_expr_into(inside, Prec::Lowest, Context{}, r);
-    }
+Status parse_group_rest(ParseInput& inside, Delimiter delimiter) {
+  if (delimiter == Delimiter::None) return inside.error("unexpected token");
+  if (delimiter == Delimiter::Bracket && inside.eat_punct(";")) {
+    VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
+    if (!inside.is_empty()) return inside.error("unexpected token");
+    return success();
   }
+  while (!inside.is_empty()) {
+    if (!inside.eat_punct(",")) return inside.error("expected `,`");
+    if (!inside.is_empty()) VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
+  }
+  return success();
 }
 
 }  // namespace
@@ -219,46 +200,42 @@ bool starts_expression(const ParseInput& in, Context ctx) {
 
 // `( )`, `(e)`, `(a, b,)`, `[ ]`, `[a, b]`, `[x; n]`, `{ … }`, and an
 // invisible group holding one expression (a declarative macro's `$e`).
-void parse_group_atom(ParseInput& in, Result<Form>& r) {
+Result<Form> parse_group_atom(ParseInput& in) {
   const Delimiter delimiter = in.peek()->delimiter();
   ParseInput inside = in.enter_group();
   in.advance();
-  if (delimiter == Delimiter::Brace) {
-    parse_statements(inside, Form::Block, nullptr, r);
-    return;
-  }
+  if (delimiter == Delimiter::Brace) return parse_statements(inside, Form::Block, nullptr);
   if (!inside.is_empty() || delimiter == Delimiter::None) {
-    parse_expr_into(inside, Prec::Lowest, Context{}, r);
-    if (r.ok() && !inside.is_empty()) parse_group_rest(inside, delimiter, r);
+    VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
+    if (!inside.is_empty()) VM_CHECK(parse_group_rest(inside, delimiter));
   }
-  if (r.ok()) r = Form::Other;
+  return Form::Other;
 }
 
-void parse_atom(ParseInput& in, Context ctx, Result<Form>& r) {
+Result<Form> parse_atom(ParseInput& in, Context ctx) {
   const TokenTree* t = in.peek();
-  if (!t) return set_error(r, in, "expected an expression");
+  if (!t) return in.error("expected an expression");
   if (t->is_literal()) {
     in.advance();
-    r = Form::Other;
-    return;
+    return Form::Other;
   }
   if (peek_closure(in) || (in.peek_ident("for") && in.peek_punct("<", 1))) {
-    return parse_closure(in, ctx, r);
+    return parse_closure(in, ctx);
   }
-  if (in.peek_punct("..") && !in.peek_punct("...")) return parse_prefix_range(in, ctx, r);
+  if (in.peek_punct("..") && !in.peek_punct("...")) return parse_prefix_range(in, ctx);
   if (t->is_ident("true") || t->is_ident("false") || t->is_ident("_")) {
     in.advance();
-    r = Form::Other;
-    return;
+    return Form::Other;
   }
-  if (in.peek_ident("builtin") && in.peek_punct("#", 1)) return parse_builtin(in, r);
-  if (peek_path_start(in)) return parse_path_based(in, ctx, r);
-  set_error(r, in, "expected an expression");
+  if (in.peek_ident("builtin") && in.peek_punct("#", 1)) return parse_builtin(in);
+  if (peek_path_start(in)) return parse_path_based(in, ctx);
+  return in.error("expected an expression");
 }
 
 // The closure up to its body: binder, keywords, parameters; true when a
 // return type (and so a block body) follows.
 namespace {
+// Out of line: kept out of parse_closure's frame, which the body nests through.
 [[gnu::noinline]] Result<bool> parse_closure_head(ParseInput& in) {
   if (in.peek_ident("for")) VM_CHECK(parse_for_lifetimes(in));
   in.skip(closure_keywords(in));
@@ -282,27 +259,15 @@ namespace {
   if (!in.peek_group(Delimiter::Brace)) return in.error("expected `{`");
   return true;
 }
-
-[[gnu::noinline]] void parse_closure_head_into(ParseInput& in, Result<bool>& head) {
-  head = parse_closure_head(in);
-}
 }  // namespace
 
 // [for<'a, …>] [const] [static] [async] [gen] [move | use] |params| body
 //                                      |params| -> Type { … }
-void parse_closure(ParseInput& in, Context ctx, Result<Form>& r) {
-  Result<bool> head = false;
-  parse_closure_head_into(in, head);
-  if (!head.ok()) {
-    r = head.error();
-    return;
-  }
-  if (*head) {
-    parse_block_as(in, Form::Other, r);
-  } else {
-    parse_expr_into(in, Prec::Lowest, ctx.operand(), r);
-  }
-  if (r.ok()) r = Form::Other;
+Result<Form> parse_closure(ParseInput& in, Context ctx) {
+  VM_TRY(const bool block_body, parse_closure_head(in));
+  if (block_body) return parse_block_as(in, Form::Other);
+  VM_CHECK(parse_expr(in, Prec::Lowest, ctx.operand()));
+  return Form::Other;
 }
 
 }  // namespace velmora::expr

@@ -6,8 +6,8 @@
 //     'outer: while let Some(x) = it.next() { … }
 //     ^ label  ^ head: no struct literal, `let` allowed  ^ body
 //
-// These rules lie on the path of every nesting through them, so they keep
-// no result of their own while a nested expression is parsed.
+// These rules lie on the path of every nesting through them; what they
+// return is a form and an error pointer, in registers.
 #include "syntax/expr_internal.h"
 #include "syntax/path.h"
 
@@ -19,27 +19,22 @@ constexpr Context kCondition{/*no_struct=*/true, /*allow_let=*/true, Boundary::N
 constexpr Context kGuard{/*no_struct=*/false, /*allow_let=*/true, Boundary::None};
 constexpr Context kArmBody{/*no_struct=*/false, /*allow_let=*/false, Boundary::Arm};
 
-void parse_head(ParseInput& in, Context ctx, Result<Form>& r) {
-  parse_expr_into(in, Prec::Lowest, ctx, r);
-}
-
 // if c { … } else if let P = e { … } else { … }; an `else if` chain is a
 // loop, and its last block is parsed after this frame's work is done.
-[[gnu::noinline]] void parse_if(ParseInput& in, Result<Form>& r) {
+// Out of line: kept out of parse_control's frame, which every construct in it nests through.
+[[gnu::noinline]] Result<Form> parse_if(ParseInput& in) {
   for (;;) {
     in.advance();  // `if`
-    parse_head(in, kCondition, r);
-    if (!r.ok()) return;
+    VM_CHECK(parse_expr(in, Prec::Lowest, kCondition));
     if (!in.peek_ident("else", 1)) break;
-    parse_block_as(in, Form::Block, r);
-    if (!r.ok()) return;
+    VM_CHECK(parse_block_as(in, Form::Block));
     in.advance();  // `else`
     if (!in.peek_ident("if")) break;
   }
-  parse_block_as(in, Form::BlockLike, r);
+  return parse_block_as(in, Form::BlockLike);
 }
 
-[[gnu::noinline]] Status parse_arm_pattern(ParseInput& arms) {
+Status parse_arm_pattern(ParseInput& arms) {
   VM_CHECK(parse_outer_attributes(arms));
   return recognise_pattern(arms);
 }
@@ -47,18 +42,16 @@ void parse_head(ParseInput& in, Context ctx, Result<Form>& r) {
 // `#[…]* P (if guard)? =>` of one arm; false when the arm has no body:
 // `P,` or `P }`, as a never pattern's arm may be (`Err(!),`). rustc's
 // parser takes any arm so; what is no never pattern it rejects later.
-[[gnu::noinline]] bool parse_arm_head(ParseInput& arms, Result<Form>& r) {
-  if (failed(parse_arm_pattern(arms), r)) return false;
-  if (arms.eat_ident("if")) {
-    parse_expr_into(arms, Prec::Lowest, kGuard, r);
-    if (!r.ok()) return false;
-  }
+// Out of line: kept out of parse_match_arms' frame, which every arm body nests through.
+[[gnu::noinline]] Result<bool> parse_arm_head(ParseInput& arms) {
+  VM_CHECK(parse_arm_pattern(arms));
+  if (arms.eat_ident("if")) VM_CHECK(parse_expr(arms, Prec::Lowest, kGuard));
   if (arms.eat_punct("=>")) return true;
-  if (!arms.is_empty() && !arms.peek_punct_exact(",")) set_error(r, arms, "expected `=>`");
+  if (!arms.is_empty() && !arms.peek_punct_exact(",")) return arms.error("expected `=>`");
   return false;
 }
 
-[[gnu::noinline]] void skip_inner_attributes(ParseInput& in) {
+void skip_inner_attributes(ParseInput& in) {
   while (peek_inner_attribute(in)) {
     in.advance();
     in.advance();
@@ -67,48 +60,52 @@ void parse_head(ParseInput& in, Context ctx, Result<Form>& r) {
 }
 
 // match e { #![…] #[…] P if guard => body, … }
-[[gnu::noinline]] void parse_match(ParseInput& in, Result<Form>& r) {
+// Out of line: kept out of parse_control's frame, which every construct in it nests through.
+[[gnu::noinline]] Result<Form> parse_match(ParseInput& in) {
   in.advance();  // `match`
-  parse_head(in, kHead, r);
-  if (r.ok()) parse_match_arms(in, r);
+  VM_CHECK(parse_expr(in, Prec::Lowest, kHead));
+  return parse_match_arms(in);
 }
 
 // while c { … }
-[[gnu::noinline]] void parse_while(ParseInput& in, Result<Form>& r) {
+// Out of line: kept out of parse_control's frame, which every construct in it nests through.
+[[gnu::noinline]] Result<Form> parse_while(ParseInput& in) {
   in.advance();  // `while`
-  parse_head(in, kCondition, r);
-  if (r.ok()) parse_block_as(in, Form::BlockLike, r);
+  VM_CHECK(parse_expr(in, Prec::Lowest, kCondition));
+  return parse_block_as(in, Form::BlockLike);
 }
 
-[[gnu::noinline]] Status parse_for_pattern(ParseInput& in) {
+Status parse_for_pattern(ParseInput& in) {
   VM_CHECK(recognise_pattern(in));
   if (!in.eat_ident("in")) return in.error("expected `in`");
   return success();
 }
 
 // for P in e { … }
-[[gnu::noinline]] void parse_for(ParseInput& in, Result<Form>& r) {
+// Out of line: kept out of parse_control's frame, which every construct in it nests through.
+[[gnu::noinline]] Result<Form> parse_for(ParseInput& in) {
   in.advance();  // `for`
-  if (failed(parse_for_pattern(in), r)) return;
-  parse_head(in, kHead, r);
-  if (r.ok()) parse_block_as(in, Form::BlockLike, r);
+  VM_CHECK(parse_for_pattern(in));
+  VM_CHECK(parse_expr(in, Prec::Lowest, kHead));
+  return parse_block_as(in, Form::BlockLike);
 }
 
 // `let P =`, inside a condition, up to its scrutinee.
-[[gnu::noinline]] void parse_let_head(ParseInput& in, Context ctx, Result<Form>& r) {
-  if (!ctx.allow_let) return set_error(r, in, "expected expression, found `let` statement");
+Status parse_let_head(ParseInput& in, Context ctx) {
+  if (!ctx.allow_let) return in.error("expected expression, found `let` statement");
   in.advance();  // `let`
-  if (failed(recognise_pattern(in), r)) return;
-  if (!in.peek_punct_exact("=")) return set_error(r, in, "expected `=`");
+  VM_CHECK(recognise_pattern(in));
+  if (!in.peek_punct_exact("=")) return in.error("expected `=`");
   in.advance();
+  return success();
 }
 
 // let P = e, inside a condition. The scrutinee binds tighter than `&&`, so
 // `let A = b && c` chains `c` onto the condition.
-void parse_let(ParseInput& in, Context ctx, Result<Form>& r) {
-  parse_let_head(in, ctx, r);
-  if (r.ok()) parse_expr_into(in, Prec::Compare, ctx.operand(), r);
-  if (r.ok()) r = Form::Let;
+Result<Form> parse_let(ParseInput& in, Context ctx) {
+  VM_CHECK(parse_let_head(in, ctx));
+  VM_CHECK(parse_expr(in, Prec::Compare, ctx.operand()));
+  return Form::Let;
 }
 
 bool eat_label(ParseInput& in) {
@@ -123,7 +120,7 @@ bool eat_label(ParseInput& in) {
 // expression. Like rustc, the operand may be a struct literal even in a
 // condition (`if return S {} {}`), and only `break` leaves a `{` there to the
 // construct around it (`while break {}`).
-void parse_jump(ParseInput& in, Context ctx, Result<Form>& r) {
+Result<Form> parse_jump(ParseInput& in, Context ctx) {
   const bool is_continue = in.peek_ident("continue");
   const bool is_break = in.peek_ident("break");
   const bool is_become = in.peek_ident("become");
@@ -131,62 +128,65 @@ void parse_jump(ParseInput& in, Context ctx, Result<Form>& r) {
   if (is_break || is_continue) eat_label(in);
   const Context operand{/*no_struct=*/false, /*allow_let=*/false, Boundary::None};
   if (is_become || (!is_continue && starts_expression(in, is_break ? ctx : operand))) {
-    parse_expr_into(in, Prec::Lowest, operand, r);
+    VM_CHECK(parse_expr(in, Prec::Lowest, operand));
   }
-  if (r.ok()) r = Form::Other;
+  return Form::Other;
 }
 
 // `gen {`, `gen move {`, with `async` in front or not, at token `n`.
-bool peeks_gen_block(const ParseInput& in, size_t n) {
+bool peek_gen_block(const ParseInput& in, size_t n) {
   if (in.peek_ident("async", n)) ++n;
   if (!in.peek_ident("gen", n)) return false;
   return in.peek_group(Delimiter::Brace, n + 1) ||
          (in.peek_ident("move", n + 1) && in.peek_group(Delimiter::Brace, n + 2));
 }
 
-// A label and its `:`, before a loop or a block; false after an error. The
-// construct that follows is parsed in the caller's frame, so that a level
-// of labelled nesting costs no more stack than an unlabelled one.
-[[gnu::noinline]] bool parse_label(ParseInput& in, Result<Form>& r) {
+// A label and its `:`, before a loop or a block. The construct that follows
+// is parsed in the caller's frame, so that a level of labelled nesting
+// costs no more stack than an unlabelled one.
+Status parse_label(ParseInput& in) {
   eat_label(in);
-  if (!peek_single_colon(in)) {
-    set_error(r, in, "expected `:`");
-    return false;
-  }
+  if (!peek_single_colon(in)) return in.error("expected `:`");
   in.advance();
   if (in.peek_group(Delimiter::Brace) || in.peek_ident("loop") || in.peek_ident("while") ||
       (in.peek_ident("for") && !in.peek_punct("<", 1))) {
-    return true;
+    return success();
   }
-  set_error(r, in, "expected `while`, `for`, `loop` or `{` after a label");
-  return false;
+  return in.error("expected `while`, `for`, `loop` or `{` after a label");
+}
+
+// After an arm's body: its `,`, which only a block-like body or the last
+// arm goes without.
+// Out of line: else the arm loop keeps `,` and the form in registers every `match` saves.
+[[gnu::noinline]] Status parse_arm_end(ParseInput& arms, Form body) {
+  if (arms.peek_punct_exact(",")) {
+    arms.advance();
+    return success();
+  }
+  if (ends_early(body, Boundary::Arm) || arms.is_empty()) return success();
+  return arms.error("expected `,`");
 }
 
 }  // namespace
 
-void parse_match_arms(ParseInput& in, Result<Form>& r) {
-  if (!in.peek_group(Delimiter::Brace)) return set_error(r, in, "expected `{`");
+Result<Form> parse_match_arms(ParseInput& in) {
+  if (!in.peek_group(Delimiter::Brace)) return in.error("expected `{`");
   ParseInput arms = in.enter_group();
   in.advance();
   skip_inner_attributes(arms);
   while (!arms.is_empty()) {
-    if (!parse_arm_head(arms, r)) {
-      if (!r.ok()) return;
+    VM_TRY(const bool has_body, parse_arm_head(arms));
+    if (!has_body) {
       arms.eat_punct(",");
       continue;
     }
-    parse_expr_into(arms, Prec::Lowest, kArmBody, r);
-    if (!r.ok()) return;
-    if (arms.peek_punct_exact(",")) {
-      arms.advance();
-    } else if (!ends_early(*r, Boundary::Arm) && !arms.is_empty()) {
-      return set_error(r, arms, "expected `,`");
-    }
+    VM_TRY(const Form body, parse_expr(arms, Prec::Lowest, kArmBody));
+    VM_CHECK(parse_arm_end(arms, body));
   }
-  r = Form::BlockLike;
+  return Form::BlockLike;
 }
 
-bool peeks_control(const ParseInput& in, Context ctx) {
+bool peek_control(const ParseInput& in, Context ctx) {
   const TokenTree* t = in.peek();
   if (!t || !t->is_ident()) return peek_lifetime(in);
   if (t->is_raw()) return false;  // `r#if` is an identifier
@@ -195,7 +195,7 @@ bool peeks_control(const ParseInput& in, Context ctx) {
   if (w == "async" || w == "gen") {
     // In a condition or scrutinee `gen {` is an identifier and a body, as an
     // edition-2021 crate means it (`match gen { … }`).
-    if (peeks_gen_block(in, 0)) return !(ctx.no_struct && w == "gen");
+    if (peek_gen_block(in, 0)) return !(ctx.no_struct && w == "gen");
     return w == "async" && (in.peek_group(Delimiter::Brace, 1) ||
                             (in.peek_ident("move", 1) && in.peek_group(Delimiter::Brace, 2)));
   }
@@ -207,30 +207,30 @@ bool peeks_control(const ParseInput& in, Context ctx) {
          w == "return" || w == "break" || w == "continue" || w == "yield" || w == "become";
 }
 
-void parse_control(ParseInput& in, Context ctx, Result<Form>& r) {
+Result<Form> parse_control(ParseInput& in, Context ctx) {
   if (peek_lifetime(in)) {
-    if (!parse_label(in, r)) return;
-    if (in.peek_group(Delimiter::Brace)) return parse_block_as(in, Form::Block, r);
+    VM_CHECK(parse_label(in));
+    if (in.peek_group(Delimiter::Brace)) return parse_block_as(in, Form::Block);
     ctx = Context{};
   }
   const Text w = in.peek()->text;
-  if (w == "if") return parse_if(in, r);
-  if (w == "match") return parse_match(in, r);
-  if (w == "while") return parse_while(in, r);
-  if (w == "for") return parse_for(in, r);
-  if (w == "let") return parse_let(in, ctx, r);
+  if (w == "if") return parse_if(in);
+  if (w == "match") return parse_match(in);
+  if (w == "while") return parse_while(in);
+  if (w == "for") return parse_for(in);
+  if (w == "let") return parse_let(in, ctx);
   if (w == "loop" || w == "unsafe" || w == "const" || w == "try") {
     in.advance();
-    return parse_block_as(in, Form::BlockLike, r);
+    return parse_block_as(in, Form::BlockLike);
   }
   if (w == "async" || w == "gen") {
     // `async`/`gen` blocks end no statement: an operator goes on after them.
     in.eat_ident("async");
     in.eat_ident("gen");
     in.eat_ident("move");
-    return parse_block_as(in, Form::AsyncBlock, r);
+    return parse_block_as(in, Form::AsyncBlock);
   }
-  parse_jump(in, ctx, r);
+  return parse_jump(in, ctx);
 }
 
 }  // namespace velmora::expr

@@ -65,51 +65,43 @@ struct Context {
 bool ends_early(Form form, Boundary boundary);
 ExprKind kind_of(Form form);
 
-// The rules on the path of every nesting write their outcome into one
-// `Result<Form>` that the outermost caller owns, `r`: its form when they
-// succeed, the first error when not. `r` holds a form on entry. So a level
-// of nesting keeps no result temporaries in its frames, and the 1 MiB the
-// compiler's thread may give us holds the deepest nesting the bound allows.
+// Each rule returns what it consumed by value: a `Result<Form>` is a form
+// and a pointer to an error in the call's arena, two registers, so a level
+// of nesting keeps no result in memory and the 1 MiB the compiler's thread
+// may give us holds the deepest nesting the bound allows.
 
 // One expression whose operators bind at least as tightly as `min`. It is
 // the one rule that counts a level of nesting (see DepthGuard).
-void parse_expr_into(ParseInput& in, Prec min, Context ctx, Result<Form>& r);
 Result<Form> parse_expr(ParseInput& in, Prec min, Context ctx);
 // A primary expression other than a group or a control-flow construct:
 // literal, path, macro invocation, struct literal, closure, `..b`.
-void parse_atom(ParseInput& in, Context ctx, Result<Form>& r);
+Result<Form> parse_atom(ParseInput& in, Context ctx);
 // `..` / `..=` with no start: the cursor is at the operator.
-void parse_prefix_range(ParseInput& in, Context ctx, Result<Form>& r);
+Result<Form> parse_prefix_range(ParseInput& in, Context ctx);
 // A group at the cursor as an operand: parenthesised, tuple, array, block.
-void parse_group_atom(ParseInput& in, Result<Form>& r);
+Result<Form> parse_group_atom(ParseInput& in);
 // A range end or a `return`/`break` value may follow here.
 bool starts_expression(const ParseInput& in, Context ctx);
 
 // Constructs with a keyword or label in front, each at its first token.
-void parse_control(ParseInput& in, Context ctx, Result<Form>& r);
-bool peeks_control(const ParseInput& in, Context ctx);
+Result<Form> parse_control(ParseInput& in, Context ctx);
+bool peek_control(const ParseInput& in, Context ctx);
 // A closure, from its first token (`|`, `||`, `move`, `async`, `static`, `for<…>`).
-void parse_closure(ParseInput& in, Context ctx, Result<Form>& r);
+Result<Form> parse_closure(ParseInput& in, Context ctx);
 
 // A `{ … }` block at the cursor, its statements recognised.
 Status parse_block_group(ParseInput& in);
 // The same, as an operand of form `form` (a block, a loop, …).
-void parse_block_as(ParseInput& in, Form form, Result<Form>& r);
-// The statements inside braces, to the end of `inside`; `out` may be null
-// when only recognising. Sets `r` to `form` when they parse.
-void parse_statements(ParseInput& inside, Form form, BlockContents* out, Result<Form>& r);
+Result<Form> parse_block_as(ParseInput& in, Form form);
+// The statements inside braces, to the end of `inside`, then `form`; `out`
+// may be null when only recognising.
+Result<Form> parse_statements(ParseInput& inside, Form form, BlockContents* out);
 
-// The errors and statuses met on the nesting path, handled out of line so
-// that the recursive frames stay small.
-// Stores the error `message` at the cursor in `r`.
-[[gnu::noinline]] void set_error(Result<Form>& r, const ParseInput& at, Text message);
-// Stores the error of `s`, if any, in `r`; true when there was one.
-[[gnu::noinline]] bool failed(const Status& s, Result<Form>& r);
 // The status of a parse whose form is not needed.
 Status unit_of(const Result<Form>& r);
 
 // The braces of a `match`, at the cursor: its arms.
-void parse_match_arms(ParseInput& in, Result<Form>& r);
+Result<Form> parse_match_arms(ParseInput& in);
 
 // `0` or `0.1` after a `.`: one or two tuple indices.
 bool is_tuple_index(Text text);

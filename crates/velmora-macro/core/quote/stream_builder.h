@@ -89,13 +89,13 @@ class StreamBuilder {
 
 // One piece per operand or case, rendered one after another into one
 // builder and cut out of it once it no longer grows (its records may move
-// while it does): `begin(i)` before rendering element i into `built`,
-// `finish()` after the last.
+// while it does): `begin(i)` before rendering element i into `built` (it
+// gives where that piece starts), `finish()` after the last.
 class PieceList {
  public:
   PieceList(Arena& arena, uint32_t count);
 
-  void begin(uint32_t i) { starts_[i] = built.size(); }
+  uint32_t begin(uint32_t i) { return starts_[i] = built.size(); }
   List<Piece> finish();
 
   StreamBuilder built;

@@ -25,8 +25,7 @@ FutureBindings bind_futures(Arena& arena, const List<Expression>& operands, Span
   for (uint32_t i = 0; i < n; ++i) {
     const Ident fut = numbered_ident(arena, "_fut", i, span);
     const Span at = operands[i].tokens.location();
-    statements.begin(i);
-    const uint32_t from = statements.built.size();
+    const uint32_t from = statements.begin(i);
     kBinding.render(statements.built, {{"fut", fut}, {"expr", operands[i].tokens}});
     statements.built.place_at(at, from);
     bindings.idents.push(arena, fut);
@@ -50,12 +49,23 @@ List<Piece> per_operand(const Template& piece, const FutureBindings& bound, Aren
   const uint32_t n = bound.idents.size;
   PieceList pieces(arena, n);
   for (uint32_t i = 0; i < n; ++i) {
-    pieces.begin(i);
-    const uint32_t from = pieces.built.size();
+    const uint32_t from = pieces.begin(i);
     piece.render(pieces.built, {{"fut", bound.idents[i]}});
     pieces.built.place_at(bound.locations[i], from);
   }
   return pieces.finish();
+}
+
+// The block of `join!` or `try_join!`: `block` with the operands' bindings,
+// a `poll` piece and a `take` piece per operand, or the parse error.
+void expand_join(TokenStream input, const Template& block, const Template& poll,
+                 const Template& take, StreamBuilder& out) {
+  Arena& arena = out.arena();
+  Result<FutureBindings> bound = parse_and_bind(input, arena);
+  if (!bound) return render(bound.error(), out);
+  const List<Piece> polls = per_operand(poll, *bound, arena);
+  const List<Piece> takes = per_operand(take, *bound, arena);
+  block.render(out, {{"bindings", bound->statements}, {"polls", polls}, {"takes", takes}});
 }
 
 }  // namespace
@@ -76,12 +86,7 @@ void join(TokenStream input, StreamBuilder& out) {
   static const Template kPoll(
       "__all_done &= __velmora_crate::future::Future::poll(#fut.as_mut(), __cx).is_ready();");
   static const Template kTake("#fut.as_mut().take_output().unwrap()");
-  Arena& arena = out.arena();
-  Result<FutureBindings> bound = parse_and_bind(input, arena);
-  if (!bound) return render(bound.error(), out);
-  const List<Piece> polls = per_operand(kPoll, *bound, arena);
-  const List<Piece> takes = per_operand(kTake, *bound, arena);
-  kJoin.render(out, {{"bindings", bound->statements}, {"polls", polls}, {"takes", takes}});
+  expand_join(input, kJoin, kPoll, kTake, out);
 }
 
 void try_join(TokenStream input, StreamBuilder& out) {
@@ -108,12 +113,7 @@ void try_join(TokenStream input, StreamBuilder& out) {
   )");
   static const Template kTake(
       "#[allow(unreachable_code)] #fut.as_mut().take_output().unwrap().ok().unwrap()");
-  Arena& arena = out.arena();
-  Result<FutureBindings> bound = parse_and_bind(input, arena);
-  if (!bound) return render(bound.error(), out);
-  const List<Piece> polls = per_operand(kPoll, *bound, arena);
-  const List<Piece> takes = per_operand(kTake, *bound, arena);
-  kTryJoin.render(out, {{"bindings", bound->statements}, {"polls", polls}, {"takes", takes}});
+  expand_join(input, kTryJoin, kPoll, kTake, out);
 }
 
 }  // namespace velmora

@@ -386,13 +386,13 @@ TEST(Arena, AllocationsAreAlignedAndDistinct) {
   }
 }
 
-TEST(Arena, CopiesAndConcatenationsOwnTheirBytes) {
+TEST(Arena, ConcatenationsOwnTheirBytes) {
   Arena arena;
   std::string source = "abc";
-  const Text copy = arena.copy(text_of(source));
+  const Text alone = arena.concat(text_of(source), {});
   const Text joined = arena.concat("x", text_of(source), "", "yz");
   source = "???";
-  EXPECT_EQ(str(copy), "abc");
+  EXPECT_EQ(str(alone), "abc");
   EXPECT_EQ(str(joined), "xabcyz");
   EXPECT_TRUE(arena.concat({}, {}).empty());
   EXPECT_EQ(str(arena.numbered("__", 42)), "__42");
@@ -411,7 +411,7 @@ TEST(List, GrowsKeepingItsValuesInOrder) {
       break;
     }
   }
-  EXPECT_EQ(list.back(), 2997u);
+  EXPECT_EQ(list[list.size - 1], 2997u);
   uint32_t sum = 0;
   for (uint32_t v : list) sum += v;
   EXPECT_EQ(sum, 3u * 999u * 1000u / 2u);

@@ -100,8 +100,6 @@ Arena::Block* Arena::alone_block_of(void* p) const {
   return nullptr;
 }
 
-Text Arena::copy(Text text) { return concat(text, {}); }
-
 Text Arena::concat(Text a, Text b, Text c, Text d) {
   const uint32_t n = a.size + b.size + c.size + d.size;
   char* out = static_cast<char*>(allocate(n ? n : 1));

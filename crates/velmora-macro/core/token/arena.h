@@ -30,8 +30,6 @@ class Arena {
   // kept: in place when it is the latest allocation and its block has room,
   // or when it has a block of its own; else a copy.
   void* grow(void* p, size_t old_bytes, size_t new_bytes);
-  // A copy of `text` that lives as long as the arena.
-  Text copy(Text text);
   // `a` followed by `b` (and `c`), as one text.
   Text concat(Text a, Text b, Text c = {}, Text d = {});
   // `prefix` followed by `n` in decimal: `_fut3`.
@@ -75,7 +73,6 @@ struct List {
   VM_INLINE const T* begin() const { return data; }
   VM_INLINE const T* end() const { return data + size; }
   VM_INLINE bool empty() const { return size == 0; }
-  VM_INLINE T& back() { return data[size - 1]; }
 
  private:
   void grow(Arena& arena, uint32_t at_least = 0) {

@@ -26,7 +26,6 @@ struct Text {
 
   VM_INLINE constexpr bool empty() const { return size == 0; }
   VM_INLINE constexpr char operator[](uint32_t i) const { return data[i]; }
-  VM_INLINE constexpr char back() const { return data[size - 1]; }
   VM_INLINE constexpr const char* begin() const { return data; }
   VM_INLINE constexpr const char* end() const { return data + size; }
   // The bytes from `from`, at most `count` of them.
@@ -37,10 +36,6 @@ struct Text {
   }
   VM_INLINE bool starts_with(Text prefix) const {
     return prefix.size <= size && __builtin_memcmp(data, prefix.data, prefix.size) == 0;
-  }
-  VM_INLINE bool ends_with(Text suffix) const {
-    return suffix.size <= size &&
-           __builtin_memcmp(data + size - suffix.size, suffix.data, suffix.size) == 0;
   }
 };
 

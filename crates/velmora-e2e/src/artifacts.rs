@@ -255,6 +255,20 @@ pub fn link_crates(cmd: &mut Command, crates: &[(String, PathBuf)], deps_dir: &P
     cmd.arg("-L").arg(search);
 }
 
+/// Runs a compiler command (rustc, or cargo) that must succeed; a failure
+/// fails the test with `what` and all that the compiler printed.
+pub fn compile(command: &mut Command, what: &str) {
+    let out = command
+        .output()
+        .unwrap_or_else(|e| panic!("{what}: the compiler does not run: {e}"));
+    assert!(
+        out.status.success(),
+        "compiling {what} failed:\n{}{}",
+        String::from_utf8_lossy(&out.stderr),
+        String::from_utf8_lossy(&out.stdout)
+    );
+}
+
 /// Runs a program the tests compiled, which must succeed, and returns what
 /// it printed.
 pub fn run_program(exe: &Path) -> String {

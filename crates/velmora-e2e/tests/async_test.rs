@@ -19,7 +19,7 @@ use std::thread::{self, JoinHandle};
 
 use velmora::future::ready;
 use velmora::stream::{channel, StreamExt};
-use velmora_e2e::artifacts::Artifacts;
+use velmora_e2e::artifacts::{compile, Artifacts};
 
 /// Pending until a thread that it starts on its first poll stores a value
 /// and wakes the task's waker from that thread.
@@ -116,18 +116,14 @@ fn outcomes_binary() -> PathBuf {
         .unwrap()
         .join("outcomes");
     let fixture = Path::new(env!("CARGO_MANIFEST_DIR")).join("fixtures/async_test_outcomes.rs");
-    let build = artifacts
-        .rustc_command()
-        .arg("--test")
-        .arg(&fixture)
-        .arg("-o")
-        .arg(&exe)
-        .output()
-        .unwrap();
-    assert!(
-        build.status.success(),
-        "the fixture does not compile:\n{}",
-        String::from_utf8_lossy(&build.stdout)
+    compile(
+        artifacts
+            .rustc_command()
+            .arg("--test")
+            .arg(&fixture)
+            .arg("-o")
+            .arg(&exe),
+        "the fixture",
     );
     exe
 }

@@ -6,7 +6,7 @@
 
 use std::process::Command;
 
-use velmora_e2e::artifacts::Artifacts;
+use velmora_e2e::artifacts::{compile, Artifacts};
 
 const DEPTH: usize = 1150;
 
@@ -24,19 +24,15 @@ fn join_of_an_operand_nested_1150_parentheses_deep_compiles_and_runs() {
     let file = dir.join("deep_operand.rs");
     std::fs::write(&file, source).unwrap();
     let exe = dir.join("deep_operand");
-    let build = artifacts
-        .rustc_command()
-        .env_remove("RUST_MIN_STACK")
-        .args(["-A", "unused_parens"])
-        .arg(&file)
-        .arg("-o")
-        .arg(&exe)
-        .output()
-        .unwrap();
-    assert!(
-        build.status.success(),
-        "does not compile:\n{}",
-        String::from_utf8_lossy(&build.stderr)
+    compile(
+        artifacts
+            .rustc_command()
+            .env_remove("RUST_MIN_STACK")
+            .args(["-A", "unused_parens"])
+            .arg(&file)
+            .arg("-o")
+            .arg(&exe),
+        "the deep operand",
     );
     let run = Command::new(&exe).output().unwrap();
     assert!(

@@ -6,7 +6,7 @@
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
-use velmora_e2e::artifacts::{link_crates, run_program, Artifacts};
+use velmora_e2e::artifacts::{compile, link_crates, run_program, Artifacts};
 
 /// rustc set up as `Artifacts::rustc_command_in` sets it up, but with
 /// rustc's own diagnostics rather than JSON, for the failure message.
@@ -52,16 +52,12 @@ fn a_2015_crate_merges_streams_whose_operands_use_try_and_a_variable_named_async
     let file = dir.join("edition_2015.rs");
     std::fs::write(&file, EDITION_2015).unwrap();
     let exe = dir.join("edition_2015");
-    let build = rustc_in_edition(&artifacts, "2015")
-        .arg(&file)
-        .arg("-o")
-        .arg(&exe)
-        .output()
-        .unwrap();
-    assert!(
-        build.status.success(),
-        "the 2015 crate does not compile:\n{}",
-        String::from_utf8_lossy(&build.stderr)
+    compile(
+        rustc_in_edition(&artifacts, "2015")
+            .arg(&file)
+            .arg("-o")
+            .arg(&exe),
+        "the 2015 crate",
     );
     assert_eq!(run_program(&exe), "[1, 2, 20]\ntrue\n");
 }
@@ -118,7 +114,8 @@ fn on_nightly_a_try_block_inside_join_compiles_and_runs() {
     let dir = stable.scratch_dir("nightly").unwrap();
     let target: PathBuf = dir.join("target");
     let workspace = Path::new(env!("CARGO_MANIFEST_DIR")).join("../..");
-    let build = nightly("cargo")
+    let mut cargo = nightly("cargo");
+    cargo
         .args([
             "build",
             "--quiet",
@@ -131,14 +128,8 @@ fn on_nightly_a_try_block_inside_join_compiles_and_runs() {
         ])
         .arg("--target-dir")
         .arg(&target)
-        .current_dir(&workspace)
-        .output()
-        .unwrap();
-    assert!(
-        build.status.success(),
-        "nightly cargo build of the velmora crates failed:\n{}",
-        String::from_utf8_lossy(&build.stderr)
-    );
+        .current_dir(&workspace);
+    compile(&mut cargo, "the velmora crates with nightly cargo");
     let built = target.join("debug");
     let proc_macro = built.join(format!(
         "libvelmora_macro.{}",
@@ -151,14 +142,9 @@ fn on_nightly_a_try_block_inside_join_compiles_and_runs() {
         ("velmora".to_owned(), built.join("libvelmora.rlib")),
         ("velmora_macro".to_owned(), proc_macro),
     ];
-    let mut compile = nightly("rustc");
-    compile.args(["--edition", "2021"]);
-    link_crates(&mut compile, &crates, &built.join("deps"));
-    let compile = compile.arg(&file).arg("-o").arg(&exe).output().unwrap();
-    assert!(
-        compile.status.success(),
-        "the nightly program does not compile:\n{}",
-        String::from_utf8_lossy(&compile.stderr)
-    );
+    let mut rustc = nightly("rustc");
+    rustc.args(["--edition", "2021"]);
+    link_crates(&mut rustc, &crates, &built.join("deps"));
+    compile(rustc.arg(&file).arg("-o").arg(&exe), "the nightly program");
     assert_eq!(run_program(&exe), "Some(5) 2\n");
 }

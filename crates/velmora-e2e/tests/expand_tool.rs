@@ -9,7 +9,7 @@ use std::path::{Path, PathBuf};
 use std::process::{Command, Output};
 use std::sync::OnceLock;
 
-use velmora_e2e::artifacts::Artifacts;
+use velmora_e2e::artifacts::{compile, Artifacts};
 
 fn repo() -> PathBuf {
     Path::new(env!("CARGO_MANIFEST_DIR"))
@@ -80,17 +80,9 @@ fn compiled(source: &Path, build: Build) -> PathBuf {
     if let Build::Tests = build {
         rustc.arg("--test");
     }
-    let out = rustc
-        .arg(source)
-        .arg("-o")
-        .arg(&exe)
-        .output()
-        .expect("rustc runs");
-    assert!(
-        out.status.success(),
-        "rustc rejected {} ({build:?}):\n{}",
-        source.display(),
-        text(&out.stderr)
+    compile(
+        rustc.arg(source).arg("-o").arg(&exe),
+        &format!("{} ({build:?})", source.display()),
     );
     exe
 }

@@ -25,23 +25,17 @@ fn compile(name: &str, source: &str, extra: &[&str]) -> PathBuf {
     std::fs::write(&file, source).unwrap();
     let exe = dir.join(name);
     let start = Instant::now();
-    let build = artifacts
-        .rustc_command()
+    let mut build = artifacts.rustc_command();
+    build
         .args(["-A", "unused_parens", "-A", "unused_braces"])
         .args(extra)
         .arg(&file)
         .arg("-o")
-        .arg(&exe)
-        .output()
-        .unwrap();
+        .arg(&exe);
+    velmora_e2e::artifacts::compile(&mut build, name);
     println!(
         "[figures] rustc {name}: {:.1} s",
         start.elapsed().as_secs_f64()
-    );
-    assert!(
-        build.status.success(),
-        "{name} does not compile:\n{}",
-        String::from_utf8_lossy(&build.stderr)
     );
     exe
 }

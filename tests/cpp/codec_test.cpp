@@ -287,7 +287,7 @@ TEST(Decode, RejectsMalformedBuffers) {
       {"empty ident", patched(ok, rec0 + 12, 0), 0},
       {"ident flag", byte(ok, rec0 + 1, 2), 0},
       {"delimiter out of range", byte(ok, rec1 + 1, 4), 1},
-      {"group open with payload", patched(ok, rec1 + 8, 1), 1},
+      {"group open with a length", patched(ok, rec1 + 12, 1), 1},
       {"group close with a flag", byte(ok, rec3 + 1, 1), 3},
       {"punct that is a letter", with([](auto& b) { b.punct('a'); }), 0},
       {"punct that is not ASCII", with([](auto& b) { b.record({.kind = 1, .a = 0xC3}); }), 0},
@@ -455,6 +455,37 @@ TEST(Encode, InputTreesBecomeReferencesWithoutTheirContents) {
   out.close();
   out.tree(inside(group).begin[2]);
   EXPECT_EQ(describe_output(encoded(out)), "[ tree#1 ] tree#2 (@2< tree#3 tree#4 tree#5 ) tree#5");
+}
+
+// A group's record counts the trees directly inside it, and an identifier
+// that several records share is written once, so that the Rust side can
+// make it once; literals are written as they come.
+TEST(Encode, GroupsCountTheirTreesAndEachTextIsWrittenOnce) {
+  Arena arena;
+  StreamBuilder s(arena);
+  s.ident("x");
+  s.open(Delimiter::Brace);  // record 1: x, (…), 1, x
+  s.ident("x");
+  s.open(Delimiter::Parenthesis);  // record 3: empty
+  s.close();
+  s.literal("1");
+  s.ident("x", Span{2});
+  s.close();
+  s.ident("r#x");
+  s.literal("1");
+  const std::vector<uint8_t> bytes = encoded(s);
+  EXPECT_EQ(describe_output(bytes), "x { x ( ) 1 x@2 } r#x 1");
+  const auto word = [&](size_t record, size_t at) {
+    return get_u32(bytes.data() + 24 + 16 * record + at);
+  };
+  EXPECT_EQ(word(1, 8), 4u);
+  EXPECT_EQ(word(3, 8), 0u);
+  // Every `x`, raw or not, points at offset 0; the two `1` at 1 and 2.
+  for (size_t r : {0, 2, 6, 8}) EXPECT_EQ(word(r, 8), 0u) << r;
+  EXPECT_EQ(word(5, 8), 1u);
+  EXPECT_EQ(word(9, 8), 2u);
+  EXPECT_EQ(get_u32(bytes.data() + 16), 3u);
+  EXPECT_EQ(bytes.size(), 24u + 16u * 10u + 3u);
 }
 
 TEST(Encode, EmptyStreamIsAHeaderOnly) {

@@ -173,8 +173,9 @@ class Decoder {
           t.tree = ++numbered_;
           break;
         case VELMORA_RECORD_GROUP_OPEN:
-          if (rec.flag > 3 || rec.a != 0 || rec.b != 0)
-            return fail(out, "malformed group record", r);
+          // `a` may count the group's trees, as the output does; the
+          // decoder finds them itself.
+          if (rec.flag > 3 || rec.b != 0) return fail(out, "malformed group record", r);
           t.kind = TokenKind::Open;
           t.flag = rec.flag;
           t.tree = ++numbered_;
@@ -234,21 +235,101 @@ uint32_t checked_u32(size_t n) {
   return static_cast<uint32_t>(n);
 }
 
-void write_record(uint8_t* p, uint8_t kind, uint8_t flag, Span span, uint32_t a, uint32_t b) {
-  const uint8_t resolution = span.is_located() ? VELMORA_SPAN_CALL_SITE_AT : VELMORA_SPAN_TREE;
-  if constexpr (kLittleEndian) {
-    const Record r{kind, flag, static_cast<uint8_t>(span.part), resolution, span.tree, a, b};
-    __builtin_memcpy(p, &r, sizeof r);
-    return;
-  }
-  p[0] = kind;
-  p[1] = flag;
-  p[2] = static_cast<uint8_t>(span.part);
-  p[3] = resolution;
+static_assert(uint8_t(SpanResolution::Tree) == VELMORA_SPAN_TREE &&
+              uint8_t(SpanResolution::CallSite) == VELMORA_SPAN_CALL_SITE_AT);
+
+// One record as four words: every output token goes through here.
+VM_INLINE void write_record(uint8_t* p, uint8_t kind, uint8_t flag, Span span, uint32_t a,
+                            uint32_t b) {
+  const uint32_t head = uint32_t{kind} | uint32_t{flag} << 8 |
+                        uint32_t{static_cast<uint8_t>(span.part)} << 16 |
+                        uint32_t{static_cast<uint8_t>(span.resolution)} << 24;
+  write_u32(p, head);
   write_u32(p + 4, span.tree);
   write_u32(p + 8, a);
   write_u32(p + 12, b);
 }
+
+// The output's text. Each distinct identifier is written once and its
+// records share the offset, so that the Rust side makes an identifier once
+// per name and copies it for every other use; a literal's text is written
+// as it comes. The identifiers written so far are an open-addressing table
+// kept at most half full.
+class TextTable {
+ public:
+  TextTable(Arena& arena, uint8_t* text) : arena_(arena), text_(text) { resize(64); }
+
+  // Where literal `s` lies in the text, written there.
+  uint32_t add(Text s) {
+    const size_t at = size_;
+    __builtin_memcpy(text_ + size_, s.data, s.size);
+    size_ += s.size;
+    return checked_u32(at);
+  }
+
+  // Where identifier `s` lies in the text, written there first if it is new.
+  uint32_t identifier(Text s) {
+    Slot& slot = find(s);
+    if (slot.size != 0) return slot.offset;
+    slot = {s.data, add(s), s.size};
+    const uint32_t offset = slot.offset;
+    if (2 * ++count_ > mask_) resize(2 * (mask_ + 1));
+    return offset;
+  }
+  uint32_t size() const { return checked_u32(size_); }
+
+ private:
+  struct Slot {
+    const char* from;       // where the text was first seen
+    uint32_t offset, size;  // size 0: free (no text is empty)
+  };
+
+  Slot& find(Text s) {
+    for (uint32_t i = hash(s) & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      // A template's name, or a numbered one, comes back from the same
+      // place each time it is rendered: no need to compare its bytes.
+      if (slot.size == 0 || (slot.size == s.size && (slot.from == s.data || same(slot, s))))
+        return slot;
+    }
+  }
+  bool same(const Slot& slot, Text s) const {
+    return __builtin_memcmp(text_ + slot.offset, s.data, s.size) == 0;
+  }
+  // The length and the first and last eight bytes (every byte of a name of
+  // up to 16): names that differ in their numbers (`_fut17`, `_fut71`)
+  // spread over the table however many there are.
+  static uint32_t hash(Text s) {
+    uint64_t head = 0, tail = 0;
+    if (s.size >= 8) {
+      __builtin_memcpy(&head, s.data, 8);
+      __builtin_memcpy(&tail, s.data + s.size - 8, 8);
+    } else {
+      for (uint32_t i = 0; i < s.size; ++i)
+        head = head << 8 | static_cast<unsigned char>(s.data[i]);
+    }
+    // Mixed so that every input bit reaches the low bits the table uses.
+    uint64_t h = head ^ (tail + s.size) * 0x9e3779b97f4a7c15ull;
+    h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdull;
+    return static_cast<uint32_t>(h ^ (h >> 33));
+  }
+  void resize(uint32_t capacity) {
+    Slot* old = slots_;
+    const uint32_t old_capacity = slots_ ? mask_ + 1 : 0;
+    slots_ = arena_.allocate_array<Slot>(capacity);
+    __builtin_memset(slots_, 0, sizeof(Slot) * capacity);
+    mask_ = capacity - 1;
+    for (uint32_t i = 0; i < old_capacity; ++i)
+      if (old[i].size != 0) find({old[i].from, old[i].size}) = old[i];
+  }
+
+  Arena& arena_;
+  uint8_t* text_;
+  size_t size_ = 0;
+  Slot* slots_ = nullptr;
+  uint32_t mask_ = 0;
+  uint32_t count_ = 0;
+};
 
 }  // namespace
 
@@ -257,18 +338,19 @@ Decoded decode(const uint8_t* buffer, size_t size, Arena& arena) {
 }
 
 uint8_t* encode(const StreamBuilder& out, size_t* size) {
-  // First pass: the text's size and a check that the groups balance.
-  size_t text_len = 0;
-  size_t depth = 0;
+  // First pass: what the text may take at most, how deep the groups nest
+  // and a check that they balance.
+  size_t text_bound = 0;
+  uint32_t depth = 0, deepest = 0;
   for (uint32_t i = 0; i < out.size(); ++i) {
     const OutToken& t = out[i];
     if (t.kind == OutKind::Ident || t.kind == OutKind::Literal) {
       if (t.text.empty()) internal_fault("identifier or literal without text");
-      text_len += t.text.size;
+      text_bound += t.text.size;
     } else if (t.kind == OutKind::Punct && !is_punct_char(static_cast<unsigned char>(t.ch))) {
       internal_fault("punctuation token with a character that is not punctuation");
     } else if (t.kind == OutKind::Open) {
-      ++depth;
+      if (++depth > deepest) deepest = depth;
     } else if (t.kind == OutKind::Close) {
       if (depth == 0) internal_fault("output closes a group it did not open");
       --depth;
@@ -277,31 +359,35 @@ uint8_t* encode(const StreamBuilder& out, size_t* size) {
   if (depth != 0) internal_fault("output leaves a group open");
 
   const size_t records = out.size();
-  const size_t total =
-      VELMORA_BUFFER_HEADER_SIZE + 4 + VELMORA_BUFFER_RECORD_SIZE * records + text_len;
+  const size_t text_start = VELMORA_BUFFER_HEADER_SIZE + 4 + VELMORA_BUFFER_RECORD_SIZE * records;
   // One spare byte: malloc(0) may return null.
-  auto* buffer = static_cast<uint8_t*>(std::malloc(total + 1));
+  auto* buffer = static_cast<uint8_t*>(std::malloc(text_start + text_bound + 1));
   if (!buffer) return nullptr;
-  write_u32(buffer, VELMORA_BUFFER_MAGIC);
-  write_u32(buffer + 4, VELMORA_BUFFER_VERSION);
-  write_u32(buffer + 8, 1);
-  write_u32(buffer + 12, checked_u32(records));
-  write_u32(buffer + 16, checked_u32(text_len));
-  write_u32(buffer + VELMORA_BUFFER_HEADER_SIZE, checked_u32(records));
+
+  Arena& arena = out.arena();
+  TextTable table(arena, buffer + text_start);
+  // The open groups, innermost last: where each one's record is and how
+  // many trees it holds so far.
+  struct Open {
+    uint8_t* record;
+    uint32_t trees;
+  };
+  Open* open = arena.allocate_array<Open>(deepest + 1);
+  open[0] = {nullptr, 0};  // the top level
+  depth = 0;
 
   uint8_t* record = buffer + VELMORA_BUFFER_HEADER_SIZE + 4;
-  uint8_t* const text = record + VELMORA_BUFFER_RECORD_SIZE * records;
-  uint32_t text_pos = 0;
   for (uint32_t i = 0; i < out.size(); ++i, record += VELMORA_BUFFER_RECORD_SIZE) {
     const OutToken& t = out[i];
+    if (t.kind != OutKind::Close) ++open[depth].trees;
     switch (t.kind) {
       case OutKind::Ident:
+        write_record(record, VELMORA_RECORD_IDENT, t.flag, t.span, table.identifier(t.text),
+                     t.text.size);
+        break;
       case OutKind::Literal:
-        __builtin_memcpy(text + text_pos, t.text.data, t.text.size);
-        write_record(record,
-                     t.kind == OutKind::Ident ? VELMORA_RECORD_IDENT : VELMORA_RECORD_LITERAL,
-                     t.flag, t.span, text_pos, t.text.size);
-        text_pos += t.text.size;
+        write_record(record, VELMORA_RECORD_LITERAL, t.flag, t.span, table.add(t.text),
+                     t.text.size);
         break;
       case OutKind::Punct:
         write_record(record, VELMORA_RECORD_PUNCT, t.flag, t.span, static_cast<unsigned char>(t.ch),
@@ -309,8 +395,11 @@ uint8_t* encode(const StreamBuilder& out, size_t* size) {
         break;
       case OutKind::Open:
         write_record(record, VELMORA_RECORD_GROUP_OPEN, t.flag, t.span, 0, 0);
+        open[++depth] = {record, 0};
         break;
       case OutKind::Close:
+        write_u32(open[depth].record + 8, open[depth].trees);
+        --depth;
         write_record(record, VELMORA_RECORD_GROUP_CLOSE, 0, Span::call_site(), 0, 0);
         break;
       case OutKind::Input:
@@ -318,7 +407,15 @@ uint8_t* encode(const StreamBuilder& out, size_t* size) {
         break;
     }
   }
-  *size = total;
+
+  const uint32_t text_len = table.size();
+  write_u32(buffer, VELMORA_BUFFER_MAGIC);
+  write_u32(buffer + 4, VELMORA_BUFFER_VERSION);
+  write_u32(buffer + 8, 1);
+  write_u32(buffer + 12, checked_u32(records));
+  write_u32(buffer + 16, text_len);
+  write_u32(buffer + VELMORA_BUFFER_HEADER_SIZE, checked_u32(records));
+  *size = text_start + text_len;
   return buffer;
 }
 

@@ -21,9 +21,12 @@
 //                     tree k, 1 as the call site, located at tree k
 //     u32 span_tree   output only: 0 call site, k: the span of input tree k
 //     u32 a           ident/literal: text offset; punct: the character (ASCII);
-//                     input tree: its index k
+//                     input tree: its index k; group open: the number of
+//                     trees directly inside (the output gives it, an input
+//                     may leave it 0)
 //     u32 b           ident/literal: text length
-//   u8 text[text_len] UTF-8
+//   u8 text[text_len] UTF-8; in the output each distinct identifier is
+//                     written once, and every record of it points there
 //
 // Input trees are numbered in pre-order over the whole buffer, from 1: every
 // record but a group close is one tree. The Rust side keeps the compiler's

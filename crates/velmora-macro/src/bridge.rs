@@ -380,53 +380,105 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
     let text_start = text_start.expect("checked above");
     let text = std::str::from_utf8(&out[text_start..])
         .unwrap_or_else(|_| internal_error("the core's output text is not UTF-8"));
-
-    let mut spans = Spans::new(trees);
-    let call_site = Span::call_site();
-    // Two u32 (each below 2^32) add without overflow in usize on the hosts
-    // that run the compiler.
-    let text_at = |a: u32, b: u32| -> &str {
-        match text.get(a as usize..a as usize + b as usize) {
-            Some(t) => t,
-            None => internal_error("output text reference out of bounds"),
-        }
-    };
     let words = record_words(&out[records_start..text_start]);
-    let words: &[u32] = &words;
 
-    // This loop runs once per output token in the user's unoptimised dev
-    // build, where every helper is a real call: it reads the record words by
-    // plain indexing and calls out only to build the compiler's tokens.
-    // Finished trees of every open group, innermost last; each open group
-    // remembers where its own trees start.
-    let mut pending: Vec<TokenTree> = Vec::with_capacity(count);
-    let mut open: Vec<(usize, Delimiter, Span)> = Vec::new();
-    let mut at = 0;
-    while at < words.len() {
-        let head = words[at];
+    let mut reader = Reader {
+        words: &words,
+        at: 0,
+        depth: 0,
+        text,
+        trees,
+        spans: Spans::new(trees),
+        call_site: Span::call_site(),
+        made_at: vec![0; text.len()],
+        idents: Vec::new(),
+    };
+    TokenStream::from_iter(GroupTrees {
+        reader: &mut reader,
+        hint: 0,
+    })
+}
+
+/// How deep the output's groups may nest. The core writes only its
+/// templates' groups as records (a group of the user's goes back whole, as
+/// one record), so its output nests a few levels deep; the bound keeps a
+/// faulty buffer from recursing without end.
+const MAX_OUTPUT_DEPTH: usize = 256;
+
+/// The reading of the output records, one tree at a time. A group's trees
+/// are read by the iterator that builds its stream, so every tree is made
+/// once and moved once, into the compiler's stream.
+struct Reader<'a> {
+    words: &'a [u32],
+    at: usize,
+    depth: usize,
+    text: &'a str,
+    trees: &'a [TokenTree],
+    spans: Spans<'a>,
+    call_site: Span,
+    /// The identifiers made so far, by their text's offset (1 + index into
+    /// `idents`, 0 for none): the core writes each distinct name once, and
+    /// making an identifier from text goes through the interner, where a
+    /// copy does not.
+    made_at: Vec<u32>,
+    /// Text length, raw, identifier.
+    idents: Vec<(u32, bool, Ident)>,
+}
+
+/// The trees of one group, or of the whole output, as the compiler's stream
+/// collects them.
+struct GroupTrees<'r, 'a> {
+    reader: &'r mut Reader<'a>,
+    hint: usize,
+}
+
+impl Iterator for GroupTrees<'_, '_> {
+    type Item = TokenTree;
+
+    fn next(&mut self) -> Option<TokenTree> {
+        self.reader.next_tree()
+    }
+
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        (self.hint, None)
+    }
+}
+
+impl Reader<'_> {
+    /// The next tree of the group being read; `None` where it closes (or
+    /// the output ends).
+    // This runs once per output token in the user's unoptimised dev build,
+    // where every helper is a real call: it reads the record words by plain
+    // indexing and calls out only to build the compiler's tokens.
+    fn next_tree(&mut self) -> Option<TokenTree> {
+        let words = self.words;
+        if self.at >= words.len() {
+            if self.depth != 0 {
+                internal_error("output ends inside an open group");
+            }
+            return None;
+        }
+        let head = words[self.at];
         let (kind, flag, part, resolution) = (
             (head & 0xff) as u8,
             ((head >> 8) & 0xff) as u8,
             ((head >> 16) & 0xff) as u8,
             (head >> 24) as u8,
         );
-        let (tree, a, b) = (words[at + 1], words[at + 2], words[at + 3]);
-        at += RECORD_LEN / 4;
+        let (tree, a, b) = (words[self.at + 1], words[self.at + 2], words[self.at + 3]);
+        self.at += RECORD_LEN / 4;
         // Most template tokens are at the call site: no call for them.
         let span = if tree == 0 {
-            call_site
+            self.call_site
         } else {
-            spans.get(tree, part, resolution)
+            self.spans.get(tree, part, resolution)
         };
-        match kind {
-            KIND_IDENT => {
-                let name = text_at(a, b);
-                let ident = if flag == 1 {
-                    Ident::new_raw(name, span)
-                } else {
-                    Ident::new(name, span)
-                };
-                pending.push(TokenTree::Ident(ident));
+        Some(match kind {
+            KIND_IDENT => TokenTree::Ident(self.ident(flag, a, b, span)),
+            KIND_LITERAL => {
+                let mut lit = literal(self.text_at(a, b));
+                lit.set_span(span);
+                TokenTree::Literal(lit)
             }
             KIND_PUNCT => {
                 // Punctuation is ASCII.
@@ -440,36 +492,75 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
                 };
                 let mut punct = Punct::new(a as u8 as char, spacing);
                 punct.set_span(span);
-                pending.push(TokenTree::Punct(punct));
+                TokenTree::Punct(punct)
             }
-            KIND_LITERAL => {
-                let mut lit = literal(text_at(a, b));
-                lit.set_span(span);
-                pending.push(TokenTree::Literal(lit));
-            }
-            KIND_GROUP_OPEN => open.push((pending.len(), delimiter_of(flag), span)),
-            KIND_GROUP_CLOSE => {
-                let Some((start, delimiter, span)) = open.pop() else {
-                    internal_error("output group close without an open group");
-                };
-                let inner: TokenStream = pending.drain(start..).collect();
-                let mut group = Group::new(delimiter, inner);
+            KIND_GROUP_OPEN => {
+                self.depth += 1;
+                if self.depth > MAX_OUTPUT_DEPTH {
+                    internal_error("output groups nest too deeply");
+                }
+                // The count is a capacity only: a wrong one costs memory,
+                // never a wrong stream.
+                let hint = (a as usize).min((words.len() - self.at) / 4);
+                let inner = TokenStream::from_iter(GroupTrees { reader: self, hint });
+                self.depth -= 1;
+                let mut group = Group::new(delimiter_of(flag), inner);
                 group.set_span(span);
-                pending.push(TokenTree::Group(group));
+                TokenTree::Group(group)
+            }
+            KIND_GROUP_CLOSE => {
+                if self.depth == 0 {
+                    internal_error("output group close without an open group");
+                }
+                return None;
             }
             KIND_INPUT_TREE => {
-                let Some(t) = (a as usize).checked_sub(1).and_then(|i| trees.get(i)) else {
+                let Some(t) = (a as usize).checked_sub(1).and_then(|i| self.trees.get(i)) else {
                     internal_error(&format!("output refers to the unknown input tree {a}"));
                 };
-                pending.push(t.clone());
+                t.clone()
             }
             _ => internal_error(&format!("output record of the unknown kind {kind}")),
+        })
+    }
+
+    /// The identifier of a record, made from its text the first time and
+    /// copied after that.
+    fn ident(&mut self, flag: u8, a: u32, b: u32, span: Span) -> Ident {
+        let raw = flag == 1;
+        let slot = match self.made_at.get(a as usize) {
+            Some(&slot) => slot,
+            None => internal_error("output text reference out of bounds"),
+        };
+        if slot != 0 {
+            let (len, was_raw, ident) = &self.idents[slot as usize - 1];
+            if *len == b && *was_raw == raw {
+                let mut ident = ident.clone();
+                ident.set_span(span);
+                return ident;
+            }
+        }
+        let text = self.text_at(a, b);
+        let ident = if raw {
+            Ident::new_raw(text, span)
+        } else {
+            Ident::new(text, span)
+        };
+        if slot == 0 {
+            self.idents.push((b, raw, ident.clone()));
+            self.made_at[a as usize] = to_u32(self.idents.len());
+        }
+        ident
+    }
+
+    fn text_at(&self, a: u32, b: u32) -> &str {
+        // Two u32 (each below 2^32) add without overflow in usize on the
+        // hosts that run the compiler.
+        match self.text.get(a as usize..a as usize + b as usize) {
+            Some(t) => t,
+            None => internal_error("output text reference out of bounds"),
         }
     }
-    if !open.is_empty() {
-        internal_error("output ends inside an open group");
-    }
-    pending.into_iter().collect()
 }
 
 #[cfg(test)]

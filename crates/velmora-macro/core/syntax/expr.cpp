@@ -207,12 +207,7 @@ bool peek_dot(const ParseInput& in) { return in.peek_punct(".") && !in.peek_punc
     if (!inside.is_empty()) return inside.error("unexpected token");
     return success();
   }
-  while (!inside.is_empty()) {
-    VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
-    if (inside.is_empty()) break;
-    if (!inside.eat_punct(",")) return inside.error("expected `,`");
-  }
-  return success();
+  return parse_comma_separated(inside, parse_element);
 }
 
 // Outer attributes and prefix operators, maybe none; true when an operator
@@ -406,12 +401,11 @@ Result<Expression> parse_arm_body(ParseInput& in) { return parse_top(in, expr::B
 
 Result<List<Expression>> parse_expression_list(ParseInput& in) {
   List<Expression> list;
-  while (!in.is_empty()) {
-    VM_TRY(Expression operand, parse_expression(in));
-    list.push(in.arena(), operand);
-    if (in.is_empty()) break;
-    VM_CHECK(in.expect_punct(","));
-  }
+  VM_CHECK(parse_comma_separated(in, [&list](ParseInput& cursor) -> Status {
+    VM_TRY(Expression operand, parse_expression(cursor));
+    list.push(cursor.arena(), operand);
+    return success();
+  }));
   return list;
 }
 

@@ -31,6 +31,7 @@ namespace {
 [[gnu::noinline]] Result<Form> parse_struct_fields(ParseInput& in) {
   ParseInput inside = in.enter_group();
   in.advance();
+  // Its own loop: through parse_comma_separated this nesting takes 16 bytes more a level at -Og.
   while (!inside.is_empty()) {
     VM_TRY(const bool field, parse_field_name(inside));
     if (!field) {
@@ -165,11 +166,8 @@ Status parse_group_rest(ParseInput& inside, Delimiter delimiter) {
     if (!inside.is_empty()) return inside.error("unexpected token");
     return success();
   }
-  while (!inside.is_empty()) {
-    if (!inside.eat_punct(",")) return inside.error("expected `,`");
-    if (!inside.is_empty()) VM_CHECK(parse_expr(inside, Prec::Lowest, Context{}));
-  }
-  return success();
+  VM_CHECK(inside.expect_punct(","));
+  return parse_comma_separated(inside, parse_element);
 }
 
 }  // namespace

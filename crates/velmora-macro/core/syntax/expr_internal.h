@@ -100,6 +100,13 @@ Result<Form> parse_statements(ParseInput& inside, Form form, BlockContents* out)
 // The status of a parse whose form is not needed.
 Status unit_of(const Result<Form>& r);
 
+// An element of a call's arguments, a tuple or an array, as the rule of
+// `parse_comma_separated`; inlined, as a frame of its own would be one more
+// on every level of such nesting.
+VM_INLINE Result<Form> parse_element(ParseInput& in) {
+  return parse_expr(in, Prec::Lowest, Context{});
+}
+
 // The braces of a `match`, at the cursor: its arms.
 Result<Form> parse_match_arms(ParseInput& in);
 

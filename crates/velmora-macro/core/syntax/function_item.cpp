@@ -58,12 +58,7 @@ Status parse_fn_params(ParseInput& in) {
   if (!in.peek_group(Delimiter::Parenthesis)) return in.error("expected `(`");
   ParseInput inside = in.enter_group();
   in.advance();
-  while (!inside.is_empty()) {
-    VM_CHECK(parse_fn_param(inside));
-    if (inside.is_empty()) break;
-    VM_CHECK(inside.expect_punct(","));
-  }
-  return success();
+  return parse_comma_separated(inside, parse_fn_param);
 }
 
 }  // namespace

@@ -49,12 +49,7 @@ Status parse_use_tree(ParseInput& in) {
     if (in.peek_group(Delimiter::Brace)) {
       ParseInput inside = in.enter_group();
       in.advance();
-      while (!inside.is_empty()) {
-        VM_CHECK(parse_use_tree(inside));
-        if (inside.is_empty()) break;
-        VM_CHECK(inside.expect_punct(","));
-      }
-      return success();
+      return parse_comma_separated(inside, parse_use_tree);
     }
     if (!peek_path_start(in) || !in.peek()->is_ident()) return expected_identifier(in);
     in.advance();

@@ -132,4 +132,21 @@ class DepthGuard {
   bool entered_;
 };
 
+// The elements that `element` parses (a rule taking the cursor), separated
+// by commas, with an optional trailing comma, to the end of `inside`: the
+// contents of a group, or a macro's whole input. There may be none. It is
+// inlined, so that a list adds no frame to the rules that nest through one.
+//
+//     f(a, b,)   fn(u8, u16)   use a::{b, c::*};
+//       ^^^^^       ^^^^^^^            ^^^^^^^
+template <class Element>
+VM_INLINE Status parse_comma_separated(ParseInput& inside, Element element) {
+  while (!inside.is_empty()) {
+    VM_CHECK(element(inside));
+    if (inside.is_empty()) break;
+    VM_CHECK(inside.expect_punct(","));
+  }
+  return success();
+}
+
 }  // namespace velmora

@@ -83,22 +83,19 @@ Status parse_range_rest(ParseInput& in) {
   return expr::unit_of(expr::parse_expr(in, expr::Prec::Lowest, expr::Context{}));
 }
 
-// A comma-separated list of patterns, each with alternatives, to the end
-// of the group: the elements of a tuple, a slice or a tuple struct.
-Status parse_element_list(ParseInput& inside) {
-  while (!inside.is_empty()) {
-    VM_CHECK(recognise_pattern(inside, true));
-    if (inside.peek_ident("if")) VM_CHECK(parse_pattern_guard(inside));
-    if (inside.is_empty()) break;
-    VM_CHECK(inside.expect_punct(","));
-  }
+// A pattern with alternatives and perhaps a guard: an element of a tuple, a
+// slice or a tuple struct, or the pattern of a struct field.
+Status parse_guarded_pattern(ParseInput& in) {
+  VM_CHECK(recognise_pattern(in, true));
+  if (in.peek_ident("if")) return parse_pattern_guard(in);
   return success();
 }
 
+// The elements of a tuple, a slice or a tuple struct.
 [[gnu::noinline]] Status parse_group_elements(ParseInput& in) {
   ParseInput inside = in.enter_group();
   in.advance();
-  return parse_element_list(inside);
+  return parse_comma_separated(inside, parse_guarded_pattern);
 }
 
 // The name of a binding or a shorthand field.
@@ -108,45 +105,42 @@ Status parse_binding_name(ParseInput& in) {
   return success();
 }
 
-// The fields of a struct pattern: `a`, `ref mut b`, `c: pat`, `0: pat`,
-// attributes on each, and a final `..`.
+// One field of a struct pattern: `a`, `ref mut b`, `c: pat`, `0: pat`, with
+// its attributes, or the `..` that ends the fields.
+Status parse_field_pattern(ParseInput& inside) {
+  VM_CHECK(parse_outer_attributes(inside));
+  if (inside.peek_punct_exact("..")) {
+    inside.advance();
+    inside.advance();
+    if (!inside.is_empty()) return inside.error("expected `}`");
+    return success();
+  }
+  const TokenTree* t = inside.peek();
+  const bool named = t && (t->is_ident() || peek_numeric_literal(inside));
+  if (named && inside.peek_punct_exact(":", 1)) {
+    if (t->is_ident())
+      VM_CHECK(parse_binding_name(inside));
+    else
+      inside.advance();
+    inside.advance();
+    return parse_guarded_pattern(inside);
+  }
+  // Shorthand, with a binding mode (`S { box mut ref a }`); the compiler's
+  // parser also takes a tuple field `S { 0 }`.
+  inside.eat_ident("box");
+  if (inside.peek_ident("mut") && inside.peek_ident("ref", 1)) inside.advance();
+  inside.eat_ident("ref");
+  inside.eat_ident("mut");
+  if (!peek_numeric_literal(inside)) return parse_binding_name(inside);
+  inside.advance();
+  return success();
+}
+
+// The fields of a struct pattern.
 [[gnu::noinline]] Status parse_struct_fields(ParseInput& in) {
   ParseInput inside = in.enter_group();
   in.advance();
-  while (!inside.is_empty()) {
-    VM_CHECK(parse_outer_attributes(inside));
-    if (inside.peek_punct_exact("..")) {
-      inside.advance();
-      inside.advance();
-      if (!inside.is_empty()) return inside.error("expected `}`");
-      break;
-    }
-    const TokenTree* t = inside.peek();
-    const bool named = t && (t->is_ident() || peek_numeric_literal(inside));
-    if (named && inside.peek_punct_exact(":", 1)) {
-      if (t->is_ident())
-        VM_CHECK(parse_binding_name(inside));
-      else
-        inside.advance();
-      inside.advance();
-      VM_CHECK(recognise_pattern(inside, true));
-      if (inside.peek_ident("if")) VM_CHECK(parse_pattern_guard(inside));
-    } else {
-      // Shorthand, with a binding mode (`S { box mut ref a }`); the
-      // compiler's parser also takes a tuple field `S { 0 }`.
-      inside.eat_ident("box");
-      if (inside.peek_ident("mut") && inside.peek_ident("ref", 1)) inside.advance();
-      inside.eat_ident("ref");
-      inside.eat_ident("mut");
-      if (peek_numeric_literal(inside))
-        inside.advance();
-      else
-        VM_CHECK(parse_binding_name(inside));
-    }
-    if (inside.is_empty()) break;
-    VM_CHECK(inside.expect_punct(","));
-  }
-  return success();
+  return parse_comma_separated(inside, parse_field_pattern);
 }
 
 // A range directly after `&` is ambiguous: `&1..=2` could mean `&(1..=2)`.

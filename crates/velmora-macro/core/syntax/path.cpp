@@ -64,11 +64,7 @@ bool peek_close_angle(const ParseInput& in) {
   in.advance();
   // Return type notation, `T::method(..)`, has no return type.
   if (inside.peek_punct("..") && !inside.peek(2)) return success();
-  while (!inside.is_empty()) {
-    VM_CHECK(recognise_type(inside));
-    if (inside.is_empty()) break;
-    VM_CHECK(inside.expect_punct(","));
-  }
+  VM_CHECK(parse_comma_separated(inside, recognise_element_type));
   if (in.peek_punct("->")) {
     // A nesting of its own (`impl Fn() -> impl Fn() -> …`), and a costly one
     // on the stack, so it counts.

@@ -124,11 +124,8 @@ Status reject_plus(const ParseInput& in, bool allow_plus) {
     if (allow_plus && peek_plus(in)) return parse_more_bounds(in, allow_plus);
     return success();
   }
-  while (!inside.is_empty()) {
-    VM_CHECK(inside.expect_punct(","));
-    if (inside.is_empty()) break;
-    VM_CHECK(recognise_type(inside));
-  }
+  VM_CHECK(inside.expect_punct(","));
+  VM_CHECK(parse_comma_separated(inside, recognise_element_type));
   return reject_plus(in, allow_plus);
 }
 
@@ -144,30 +141,31 @@ Status reject_plus(const ParseInput& in, bool allow_plus) {
   return success();
 }
 
+// One parameter of a `fn` pointer type: `u8`, `name: u16`, `_: T`, `...`,
+// with its attributes. Inlined: parameter types nest through it.
+VM_INLINE Status parse_bare_fn_param(ParseInput& in) {
+  VM_CHECK(parse_outer_attributes(in));
+  const TokenTree* t = in.peek();
+  if (t && t->is_ident() && (is_plain_ident(t) || t->is_ident("_")) &&
+      in.peek_punct_exact(":", 1)) {
+    in.advance();
+    in.advance();
+  }
+  if (in.peek_punct("...")) {
+    in.advance();
+    in.advance();
+    in.advance();
+    return success();
+  }
+  return recognise_type(in);
+}
+
 // The parameters of a `fn` pointer type: `(u8, name: u16, _: T, ...)`.
 [[gnu::noinline]] Status parse_bare_fn_params(ParseInput& in) {
   if (!in.peek_group(Delimiter::Parenthesis)) return in.error("expected `(`");
   ParseInput inside = in.enter_group();
   in.advance();
-  while (!inside.is_empty()) {
-    VM_CHECK(parse_outer_attributes(inside));
-    const TokenTree* t = inside.peek();
-    if (t && t->is_ident() && (is_plain_ident(t) || t->is_ident("_")) &&
-        inside.peek_punct_exact(":", 1)) {
-      inside.advance();
-      inside.advance();
-    }
-    if (inside.peek_punct("...")) {
-      inside.advance();
-      inside.advance();
-      inside.advance();
-    } else {
-      VM_CHECK(recognise_type(inside));
-    }
-    if (inside.is_empty()) break;
-    VM_CHECK(inside.expect_punct(","));
-  }
-  return success();
+  return parse_comma_separated(inside, parse_bare_fn_param);
 }
 
 // `unsafe extern "C" fn(u8) -> u8`, after any `for<…>`.

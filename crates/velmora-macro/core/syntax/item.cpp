@@ -27,7 +27,10 @@ Status parse_name_or_underscore(ParseInput& in) {
 
 Status expect_semicolon(ParseInput& in) { return in.expect_punct(";"); }
 
-Status skip_brace_body(ParseInput& in) {
+// The braces of an item whose body is taken as one group: the variants or
+// fields of an enum or a union, the members of a trait or an impl, the items
+// of a module or an extern block, the rules of a `macro`.
+Status parse_brace_body(ParseInput& in) {
   if (!in.peek_group(Delimiter::Brace)) return in.error("expected `{`");
   in.advance();
   return success();
@@ -90,7 +93,7 @@ Status parse_enum_or_union(ParseInput& in) {
   VM_CHECK(parse_name(in));
   VM_CHECK(parse_generic_params(in));
   VM_CHECK(parse_where_clause(in));
-  return skip_brace_body(in);
+  return parse_brace_body(in);
 }
 
 // `const unsafe auto trait T<X>: Bounds where … { … }` or the alias
@@ -113,7 +116,7 @@ Status parse_trait(ParseInput& in) {
     VM_CHECK(parse_bounds(in));
   }
   VM_CHECK(parse_where_clause(in));
-  return skip_brace_body(in);
+  return parse_brace_body(in);
 }
 
 // After `impl`, does `<` open generic parameters (`impl<T> …`) or a
@@ -148,7 +151,7 @@ Status parse_impl(ParseInput& in) {
     return at_negation.error("inherent impls cannot be negative");
   }
   VM_CHECK(parse_where_clause(in));
-  return skip_brace_body(in);
+  return parse_brace_body(in);
 }
 
 // `mod m;` or `mod m { … }`.
@@ -157,7 +160,7 @@ Status parse_mod(ParseInput& in) {
   in.advance();  // `mod`
   VM_CHECK(parse_name(in));
   if (in.eat_punct(";")) return success();
-  return skip_brace_body(in);
+  return parse_brace_body(in);
 }
 
 // `const X: T = value;` and `static mut X: T = value;`, the value optional
@@ -215,7 +218,7 @@ Status parse_extern_block(ParseInput& in) {
   in.eat_ident("unsafe");
   in.advance();  // `extern`
   if (peek_abi(in)) in.advance();
-  return skip_brace_body(in);
+  return parse_brace_body(in);
 }
 
 // A function: its signature, then a body parsed as a block, or `;`.
@@ -230,7 +233,7 @@ Status parse_macro_item(ParseInput& in) {
   in.advance();
   VM_CHECK(parse_name(in));
   if (in.peek_group(Delimiter::Parenthesis)) in.advance();
-  return skip_brace_body(in);
+  return parse_brace_body(in);
 }
 
 // `reuse a::f;`, `reuse Tr::{f, g as h} { self.0 }`, `reuse <S as Tr>::*;`,

@@ -312,20 +312,21 @@ Status parse_pattern_rule(ParseInput& in, bool allow_range) {
   return success();
 }
 
-[[gnu::noinline]] void parse_more_alternatives(ParseInput& in, Status& status) {
-  while (status.ok() && peek_alternative_bar(in)) {
+// The alternatives after the first, each after its `|`.
+[[gnu::noinline]] Status parse_more_alternatives(ParseInput& in) {
+  while (peek_alternative_bar(in)) {
     in.advance();
-    status = parse_pattern_rule(in);
+    VM_CHECK(parse_pattern_rule(in));
   }
+  return success();
 }
 
-// Every nested pattern passes through here too; its frame keeps nothing but
-// the result it returns, built in place.
+// Every nested pattern passes through here too.
 Status parse_alternatives(ParseInput& in) {
   if (peek_alternative_bar(in)) in.advance();
-  Status status = parse_pattern_rule(in);
-  if (status.ok() && peek_alternative_bar(in)) parse_more_alternatives(in, status);
-  return status;
+  VM_CHECK(parse_pattern_rule(in));
+  if (peek_alternative_bar(in)) return parse_more_alternatives(in);
+  return success();
 }
 
 }  // namespace

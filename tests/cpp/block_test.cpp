@@ -6,6 +6,7 @@
 
 #include "support/flat_input.h"
 #include "support/golden.h"
+#include "support/parse_rows.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"
 #include "text/lexer.h"
@@ -105,41 +106,23 @@ TEST(BlockContents, InnerAttributesHeldApart) {
   expect_statements({"#![a] #[b] fn f() {}", {"#[b] fn f() {}"}, "#![a]"});
 }
 
-struct Failure {
-  const char* contents;
-  const char* message;
-  text::SourceLocation at;
-};
-
 TEST(BlockContents, Errors) {
   const Failure cases[] = {
-      {"a b", "expected `;`", {1, 3}},
-      {"f() g()", "expected `;`", {1, 5}},
-      {"m!() x", "expected `;`", {1, 6}},
-      {"let a = 1", "unexpected end of input, expected `;`", {0, 0}},
-      {"let a = 1 b", "expected `;`", {1, 11}},
-      {"let a = ;", "expected an expression", {1, 9}},
-      {"let a: u8 = 1 else", "unexpected end of input, expected `{`", {0, 0}},
+      {"a b", "expected `;`", "1:3"},
+      {"f() g()", "expected `;`", "1:5"},
+      {"m!() x", "expected `;`", "1:6"},
+      {"let a = 1", "unexpected end of input, expected `;`", "call site"},
+      {"let a = 1 b", "expected `;`", "1:11"},
+      {"let a = ;", "expected an expression", "1:9"},
+      {"let a: u8 = 1 else", "unexpected end of input, expected `{`", "call site"},
       {"let a = S {} else { return };",
-       "right curly brace `}` before `else` in a `let...else` statement not allowed",
-       {1, 12}},
+       "right curly brace `}` before `else` in a `let...else` statement not allowed", "1:12"},
       {"let a = if b { c } else { d } else { return };",
-       "right curly brace `}` before `else` in a `let...else` statement not allowed",
-       {1, 29}},
-      {"a < b < c;", "comparison operators cannot be chained", {1, 7}},
-      {"x; #![a] y", "expected an expression", {1, 4}},
+       "right curly brace `}` before `else` in a `let...else` statement not allowed", "1:29"},
+      {"a < b < c;", "comparison operators cannot be chained", "1:7"},
+      {"x; #![a] y", "expected an expression", "1:4"},
   };
-  for (const Failure& c : cases) {
-    SCOPED_TRACE(c.contents);
-    FlatInput source(c.contents);
-    ParseInput in = source.cursor();
-    Result<BlockContents> r = parse_block_contents(in);
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(str(r.error().text), c.message);
-    text::SourceLocation at = source.locate(r.error().start);
-    EXPECT_EQ(at.line, c.at.line);
-    EXPECT_EQ(at.column, c.at.column);
-  }
+  for (const Failure& c : cases) expect_failure(parse_block_contents, c);
 }
 
 // A block nested in a block reports its errors at the inner place, and the

@@ -11,6 +11,7 @@
 
 #include "support/flat_input.h"
 #include "support/golden.h"
+#include "support/parse_rows.h"
 #include "support/stack.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"
@@ -26,7 +27,8 @@ constexpr ExprKind B = ExprKind::Block;
 constexpr ExprKind L = ExprKind::BlockLike;
 constexpr ExprKind O = ExprKind::Other;
 
-struct Split {
+// An expression taken whole before `, rest`, and its kind.
+struct ExprCase {
   const char* expr;
   ExprKind kind;
 };
@@ -51,11 +53,11 @@ void expect_split(Parser parse, const std::string& input, const std::string& exp
 }
 
 // A table row that is accepted whole, followed by `, rest`.
-void expect_expression(const Split& c) {
+void expect_expression(const ExprCase& c) {
   expect_split(parse_expression, std::string(c.expr) + " , rest", c.expr, c.kind);
 }
 
-const Split kPaths[] = {
+const ExprCase kPaths[] = {
     {"fut", P},
     {"a::b", P},
     {"::a::b", P},
@@ -94,10 +96,10 @@ const Split kPaths[] = {
 };
 
 TEST(ExprSplit, Paths) {
-  for (const Split& c : kPaths) expect_expression(c);
+  for (const ExprCase& c : kPaths) expect_expression(c);
 }
 
-const Split kLiteralsAndGroups[] = {
+const ExprCase kLiteralsAndGroups[] = {
     {"1", O},
     {"1u8", O},
     {"0x1f_u32", O},
@@ -126,10 +128,10 @@ const Split kLiteralsAndGroups[] = {
 };
 
 TEST(ExprSplit, LiteralsTuplesArrays) {
-  for (const Split& c : kLiteralsAndGroups) expect_expression(c);
+  for (const ExprCase& c : kLiteralsAndGroups) expect_expression(c);
 }
 
-const Split kOperators[] = {
+const ExprCase kOperators[] = {
     {"a + b", O},
     {"a + b * c", O},
     {"a * b + c", O},
@@ -220,10 +222,10 @@ const Split kOperators[] = {
 };
 
 TEST(ExprSplit, Operators) {
-  for (const Split& c : kOperators) expect_expression(c);
+  for (const ExprCase& c : kOperators) expect_expression(c);
 }
 
-const Split kRanges[] = {
+const ExprCase kRanges[] = {
     {"..", O},          {"a..", O},      {"..b", O},          {"a..b", O},
     {"a..=b", O},       {"..=b", O},     {"a + 1..b * 2", O}, {"a || b..c || d", O},
     {"a.. ..b", O},     {"-..b", O},     {"&..b", O},         {"a + ..b", O},
@@ -233,10 +235,10 @@ const Split kRanges[] = {
 };
 
 TEST(ExprSplit, Ranges) {
-  for (const Split& c : kRanges) expect_expression(c);
+  for (const ExprCase& c : kRanges) expect_expression(c);
 }
 
-const Split kPostfix[] = {
+const ExprCase kPostfix[] = {
     {"a?", O},
     {"a??", O},
     {"a.b", O},
@@ -283,10 +285,10 @@ const Split kPostfix[] = {
 };
 
 TEST(ExprSplit, Postfix) {
-  for (const Split& c : kPostfix) expect_expression(c);
+  for (const ExprCase& c : kPostfix) expect_expression(c);
 }
 
-const Split kStructLiterals[] = {
+const ExprCase kStructLiterals[] = {
     {"S {}", O},
     {"S { a }", O},
     {"S { a, b }", O},
@@ -304,10 +306,10 @@ const Split kStructLiterals[] = {
 };
 
 TEST(ExprSplit, StructLiterals) {
-  for (const Split& c : kStructLiterals) expect_expression(c);
+  for (const ExprCase& c : kStructLiterals) expect_expression(c);
 }
 
-const Split kBlocks[] = {
+const ExprCase kBlocks[] = {
     {"{}", B},
     {"{ x }", B},
     {"{ let a = 1; a }", B},
@@ -372,10 +374,10 @@ const Split kBlocks[] = {
 };
 
 TEST(ExprSplit, BlocksAndControlFlow) {
-  for (const Split& c : kBlocks) expect_expression(c);
+  for (const ExprCase& c : kBlocks) expect_expression(c);
 }
 
-const Split kClosuresAndJumps[] = {
+const ExprCase kClosuresAndJumps[] = {
     {"|| 1", O},
     {"| | 0", O},
     {"|x| x + 1", O},
@@ -424,12 +426,12 @@ const Split kClosuresAndJumps[] = {
 };
 
 TEST(ExprSplit, ClosuresJumpsMacros) {
-  for (const Split& c : kClosuresAndJumps) expect_expression(c);
+  for (const ExprCase& c : kClosuresAndJumps) expect_expression(c);
 }
 
 // Syntax that rustc parses and gates afterwards, and the names of older
 // editions; each split checked against rustc's `$e:expr` with the features on.
-const Split kGatedAndEditionSyntax[] = {
+const ExprCase kGatedAndEditionSyntax[] = {
     {"yield", O},
     {"yield x + 1", O},
     {"yield yield x", O},
@@ -479,7 +481,7 @@ const Split kGatedAndEditionSyntax[] = {
 };
 
 TEST(ExprSplit, GatedSyntaxAndOlderEditionNames) {
-  for (const Split& c : kGatedAndEditionSyntax) expect_expression(c);
+  for (const ExprCase& c : kGatedAndEditionSyntax) expect_expression(c);
 }
 
 // Where the expression stops short of the next `,`: the rest is the caller's.
@@ -552,114 +554,91 @@ TEST(ArmBody, BlockLikeStartEndsAtItsBrace) {
   }
 }
 
-struct Failure {
-  const char* input;
-  const char* message;
-  text::SourceLocation at;  // {0, 0}: the call site
-};
-
-void expect_failure(Parser parse, const Failure& c) {
-  SCOPED_TRACE(c.input);
-  FlatInput source(c.input);
-  ParseInput in = source.cursor();
-  Result<Expression> e = parse(in);
-  ASSERT_FALSE(e.ok()) << print(source.trees(e->tokens));
-  EXPECT_EQ(str(e.error().text), c.message);
-  text::SourceLocation at = source.locate(e.error().start);
-  EXPECT_EQ(at.line, c.at.line);
-  EXPECT_EQ(at.column, c.at.column);
-}
-
 TEST(ExprErrors, MessagesAndPlaces) {
   const Failure cases[] = {
-      {"", "unexpected end of input, expected an expression", {0, 0}},
-      {"a +", "unexpected end of input, expected an expression", {0, 0}},
-      {"#[a]", "unexpected end of input, expected an expression", {0, 0}},
-      {"(1 + )", "unexpected end of input, expected an expression", {1, 6}},
-      {",", "expected an expression", {1, 1}},
-      {"fn", "expected an expression", {1, 1}},
-      {"a + * ;", "expected an expression", {1, 7}},
-      {"a < b < c", "comparison operators cannot be chained", {1, 7}},
-      {"a == b != c", "comparison operators cannot be chained", {1, 8}},
-      {"a < b > c", "comparison operators cannot be chained", {1, 7}},
-      {"a < b + 1 >= c", "comparison operators cannot be chained", {1, 11}},
+      {"", "unexpected end of input, expected an expression", "call site"},
+      {"a +", "unexpected end of input, expected an expression", "call site"},
+      {"#[a]", "unexpected end of input, expected an expression", "call site"},
+      {"(1 + )", "unexpected end of input, expected an expression", "1:6"},
+      {",", "expected an expression", "1:1"},
+      {"fn", "expected an expression", "1:1"},
+      {"a + * ;", "expected an expression", "1:7"},
+      {"a < b < c", "comparison operators cannot be chained", "1:7"},
+      {"a == b != c", "comparison operators cannot be chained", "1:8"},
+      {"a < b > c", "comparison operators cannot be chained", "1:7"},
+      {"a < b + 1 >= c", "comparison operators cannot be chained", "1:11"},
       {"x as u8 < y",
-       "`<` is interpreted as a start of generic arguments for `u8`, not a comparison",
-       {1, 9}},
+       "`<` is interpreted as a start of generic arguments for `u8`, not a comparison", "1:9"},
       {"f(x as usize < y)",
-       "`<` is interpreted as a start of generic arguments for `usize`, not a comparison",
-       {1, 14}},
+       "`<` is interpreted as a start of generic arguments for `usize`, not a comparison", "1:14"},
       {"x as std::primitive::u8 < y",
        "`<` is interpreted as a start of generic arguments for `std::primitive::u8`, not a "
        "comparison",
-       {1, 25}},
-      {"x as u8 << y",
-       "`<<` is interpreted as a start of generic arguments for `u8`, not a shift",
-       {1, 9}},
+       "1:25"},
+      {"x as u8 << y", "`<<` is interpreted as a start of generic arguments for `u8`, not a shift",
+       "1:9"},
       // At the operator, also when the input ends after it.
-      {"a..= , b", "inclusive range with no end", {1, 2}},
-      {"..=", "inclusive range with no end", {1, 1}},
-      {"(1..=)", "inclusive range with no end", {1, 3}},
-      {"x.f::<T>",
-       "unexpected end of input, field expressions cannot have generic arguments",
-       {0, 0}},
-      {"x.f::<T> + 1", "field expressions cannot have generic arguments", {1, 10}},
-      {"x.", "unexpected end of input, expected identifier or integer", {0, 0}},
-      {"x.fn", "expected identifier or integer", {1, 3}},
+      {"a..= , b", "inclusive range with no end", "1:2"},
+      {"..=", "inclusive range with no end", "1:1"},
+      {"(1..=)", "inclusive range with no end", "1:3"},
+      {"x.f::<T>", "unexpected end of input, field expressions cannot have generic arguments",
+       "call site"},
+      {"x.f::<T> + 1", "field expressions cannot have generic arguments", "1:10"},
+      {"x.", "unexpected end of input, expected identifier or integer", "call site"},
+      {"x.fn", "expected identifier or integer", "1:3"},
       // A postfix `match` takes its arms as a `match` in front does.
-      {"x.match", "unexpected end of input, expected `{`", {0, 0}},
-      {"x.\"s\"", "expected identifier or integer", {1, 3}},
-      {"x.0u8", "suffixes on a tuple index are invalid", {1, 3}},
-      {"(a b)", "expected `,`", {1, 4}},
-      {"f(a b)", "expected `,`", {1, 5}},
-      {"[a b]", "expected `,`", {1, 4}},
-      {"[a; n m]", "unexpected token", {1, 7}},
-      {"x[a b]", "unexpected token", {1, 5}},
-      {"S { a b }", "expected `,`", {1, 7}},
-      {"S { 0 }", "unexpected end of input, expected `:`", {1, 7}},
-      {"S { ..a, }", "unexpected token", {1, 8}},
-      {"S { fn: 1 }", "expected identifier or integer", {1, 5}},
-      {"if x 1", "expected `{`", {1, 6}},
-      {"if x", "unexpected end of input, expected `{`", {0, 0}},
-      {"if x {} else 1", "expected `{`", {1, 14}},
-      {"while x", "unexpected end of input, expected `{`", {0, 0}},
-      {"for x y {}", "expected `in`", {1, 7}},
-      {"if let A b {}", "expected `=`", {1, 10}},
-      {"let x = 1", "expected expression, found `let` statement", {1, 1}},
-      {"if (let x = y) {}", "expected expression, found `let` statement", {1, 5}},
-      {"match x { A 1 }", "expected `=>`", {1, 13}},
-      {"match x { A = 1 }", "expected `=>`", {1, 13}},
-      {"match x { A => 1 B => 2 }", "expected `,`", {1, 18}},
-      {"match x { A => async {} B => 2 }", "expected `,`", {1, 25}},
-      {"match x { A => m! {} B => 2 }", "expected `,`", {1, 22}},
-      {"match x 1", "expected `{`", {1, 9}},
+      {"x.match", "unexpected end of input, expected `{`", "call site"},
+      {"x.\"s\"", "expected identifier or integer", "1:3"},
+      {"x.0u8", "suffixes on a tuple index are invalid", "1:3"},
+      {"(a b)", "expected `,`", "1:4"},
+      {"f(a b)", "expected `,`", "1:5"},
+      {"[a b]", "expected `,`", "1:4"},
+      {"[a; n m]", "unexpected token", "1:7"},
+      {"x[a b]", "unexpected token", "1:5"},
+      {"S { a b }", "expected `,`", "1:7"},
+      {"S { 0 }", "unexpected end of input, expected `:`", "1:7"},
+      {"S { ..a, }", "unexpected token", "1:8"},
+      {"S { fn: 1 }", "expected identifier or integer", "1:5"},
+      {"if x 1", "expected `{`", "1:6"},
+      {"if x", "unexpected end of input, expected `{`", "call site"},
+      {"if x {} else 1", "expected `{`", "1:14"},
+      {"while x", "unexpected end of input, expected `{`", "call site"},
+      {"for x y {}", "expected `in`", "1:7"},
+      {"if let A b {}", "expected `=`", "1:10"},
+      {"let x = 1", "expected expression, found `let` statement", "1:1"},
+      {"if (let x = y) {}", "expected expression, found `let` statement", "1:5"},
+      {"match x { A 1 }", "expected `=>`", "1:13"},
+      {"match x { A = 1 }", "expected `=>`", "1:13"},
+      {"match x { A => 1 B => 2 }", "expected `,`", "1:18"},
+      {"match x { A => async {} B => 2 }", "expected `,`", "1:25"},
+      {"match x { A => m! {} B => 2 }", "expected `,`", "1:22"},
+      {"match x 1", "expected `{`", "1:9"},
       // After a block body the arm is over: `- 1` begins the next pattern.
-      {"match x { _ => {} - 1 x }", "expected `=>`", {1, 23}},
-      {"'a: x", "expected `while`, `for`, `loop` or `{` after a label", {1, 5}},
-      {"'a {}", "expected `:`", {1, 4}},
-      {"unsafe x", "expected `{`", {1, 8}},
+      {"match x { _ => {} - 1 x }", "expected `=>`", "1:23"},
+      {"'a: x", "expected `while`, `for`, `loop` or `{` after a label", "1:5"},
+      {"'a {}", "expected `:`", "1:4"},
+      {"unsafe x", "expected `{`", "1:8"},
       // `const` starts a block or a closure: rustc finds neither at `const`.
-      {"const 1", "expected an expression", {1, 1}},
-      {"|x x", "expected `,`", {1, 4}},
-      {"|x", "unexpected end of input, expected `,`", {0, 0}},
-      {"|| -> u8 x", "expected `{`", {1, 10}},
-      {"{ become }", "unexpected end of input, expected an expression", {1, 10}},
-      {"builtin # foo(x)", "unknown `builtin #` construct", {1, 1}},
-      {"builtin # offset_of(T,)",
-       "unexpected end of input, expected identifier or integer",
-       {1, 23}},
-      {"builtin # type_ascribe(x, u8,)", "unexpected token", {1, 29}},
-      {"const async || 1", "expected an expression", {1, 1}},
-      {"box x", "expected an expression", {1, 1}},
-      {"{ a b }", "expected `;`", {1, 5}},
+      {"const 1", "expected an expression", "1:1"},
+      {"|x x", "expected `,`", "1:4"},
+      {"|x", "unexpected end of input, expected `,`", "call site"},
+      {"|| -> u8 x", "expected `{`", "1:10"},
+      {"{ become }", "unexpected end of input, expected an expression", "1:10"},
+      {"builtin # foo(x)", "unknown `builtin #` construct", "1:1"},
+      {"builtin # offset_of(T,)", "unexpected end of input, expected identifier or integer",
+       "1:23"},
+      {"builtin # type_ascribe(x, u8,)", "unexpected token", "1:29"},
+      {"const async || 1", "expected an expression", "1:1"},
+      {"box x", "expected an expression", "1:1"},
+      {"{ a b }", "expected `;`", "1:5"},
   };
   for (const Failure& c : cases) expect_failure(parse_expression, c);
 }
 
 TEST(ExprErrors, ArmBodyFailsLikeTheFullGrammar) {
   expect_failure(parse_arm_body,
-                 {"a <", "unexpected end of input, expected an expression", {0, 0}});
-  expect_failure(parse_arm_body, {"{ x y }", "expected `;`", {1, 5}});
+                 {"a <", "unexpected end of input, expected an expression", "call site"});
+  expect_failure(parse_arm_body, {"{ x y }", "expected `;`", "1:5"});
 }
 
 // A declarative macro hands its `$e` on as one invisible group: one operand
@@ -691,13 +670,6 @@ TEST(ExprInvisibleGroup, IsOneOperand) {
     ASSERT_FALSE(e.ok());
     EXPECT_EQ(str(e.error().text), message);
   }
-}
-
-std::string repeat(std::string_view piece, size_t n) {
-  std::string s;
-  s.reserve(piece.size() * n);
-  for (size_t i = 0; i < n; ++i) s += piece;
-  return s;
 }
 
 // Nested constructs, each `depth` levels deep, parsed on a 1 MiB stack. A

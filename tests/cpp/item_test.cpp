@@ -9,6 +9,7 @@
 
 #include "support/flat_input.h"
 #include "support/golden.h"
+#include "support/parse_rows.h"
 #include "syntax/function_item.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"
@@ -17,17 +18,6 @@
 
 namespace velmora {
 namespace {
-
-struct Split {
-  const char* input;
-  const char* rest;  // what is left after the item
-};
-
-struct Failure {
-  const char* input;
-  const char* message;
-  const char* at;  // "line:column" of the error, or "call site"
-};
 
 // The place of `t` among the top-level trees of `s`.
 size_t position_in(TokenStream s, const TokenTree* t) {
@@ -179,15 +169,7 @@ const Split kItems[] = {
 };
 
 TEST(Item, EndsWhereRustcEndsIt) {
-  for (const Split& row : kItems) {
-    SCOPED_TRACE(row.input);
-    FlatInput tokens(row.input);
-    const text::TokenStream rest = lex_input(row.rest);
-    ParseInput in = tokens.cursor();
-    Status status = parse_item(in);
-    ASSERT_TRUE(status.ok()) << str(status.error().text);
-    EXPECT_EQ(print(tokens.trees({in.position(), in.end()})), print(rest));
-  }
+  for (const Split& row : kItems) expect_status_split(parse_item, row);
 }
 
 const Failure kItemFailures[] = {
@@ -236,16 +218,7 @@ const Failure kItemFailures[] = {
 };
 
 TEST(Item, FailuresSayWhatWasExpectedWhere) {
-  for (const Failure& row : kItemFailures) {
-    SCOPED_TRACE(row.input);
-    FlatInput source(row.input);
-    ParseInput in = source.cursor();
-    Status status = parse_item(in);
-    ASSERT_FALSE(status.ok()) << "accepted, left: "
-                              << print(source.trees({in.position(), in.end()}));
-    EXPECT_EQ(str(status.error().text), row.message);
-    EXPECT_EQ(place(source.source(), status.error().start), row.at);
-  }
+  for (const Failure& row : kItemFailures) expect_failure(parse_item, row);
 }
 
 // What a statement in a block begins with: an item, or an expression (or

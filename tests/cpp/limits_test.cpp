@@ -20,6 +20,7 @@
 #include "abi/codec.h"
 #include "abi/velmora_core.h"
 #include "support/flat_input.h"
+#include "support/parse_rows.h"
 #include "text/host.h"
 #include "text/lexer.h"
 #include "token/arena.h"
@@ -83,13 +84,6 @@ std::vector<uint8_t> buffer_of(uint32_t macro, std::string_view text) {
   if (!lexed) return {};
   if (macro == VELMORA_TEST) return text::input_buffer({text::TokenStream{}, lexed->tokens});
   return text::input_buffer({lexed->tokens});
-}
-
-std::string repeat(std::string_view s, size_t n) {
-  std::string out;
-  out.reserve(s.size() * n);
-  for (size_t i = 0; i < n; ++i) out += s;
-  return out;
 }
 
 // Processor time of this thread: the machine is shared, so wall time says

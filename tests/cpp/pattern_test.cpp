@@ -11,6 +11,7 @@
 
 #include "support/flat_input.h"
 #include "support/golden.h"
+#include "support/parse_rows.h"
 #include "support/stack.h"
 #include "syntax/parse_input.h"
 #include "syntax/syntax.h"
@@ -19,43 +20,6 @@
 
 namespace velmora {
 namespace {
-
-struct Split {
-  const char* input;
-  const char* rest;  // what is left after the pattern
-};
-
-struct Failure {
-  const char* input;
-  const char* message;
-  const char* at;  // "line:column" of the error, or "call site"
-};
-
-using Rule = Result<Pattern> (*)(ParseInput&);
-
-void expect_split(Rule rule, const Split& row) {
-  SCOPED_TRACE(row.input);
-  FlatInput tokens(row.input);
-  const text::TokenStream rest = lex_input(row.rest);
-  ASSERT_LE(rest.size(), tokens.lexed().size());
-  const size_t taken = tokens.lexed().size() - rest.size();
-  ParseInput in = tokens.cursor();
-  Result<Pattern> p = rule(in);
-  ASSERT_TRUE(p.ok()) << str(p.error().text);
-  EXPECT_EQ(print(tokens.trees({in.position(), in.end()})), print(rest));
-  EXPECT_EQ(tokens.index_of(in.position()), taken);
-  EXPECT_TOKENS_EQ(tokens.trees(p->tokens), tokens.lexed_prefix(taken));
-}
-
-void expect_failure(Rule rule, const Failure& row) {
-  SCOPED_TRACE(row.input);
-  FlatInput source(row.input);
-  ParseInput in = source.cursor();
-  Result<Pattern> p = rule(in);
-  ASSERT_FALSE(p.ok()) << "accepted, left: " << print(source.trees({in.position(), in.end()}));
-  EXPECT_EQ(str(p.error().text), row.message);
-  EXPECT_EQ(place(source.source(), p.error().start), row.at);
-}
 
 const Split kPatterns[] = {
     // Wildcards, bindings, binding modes and subpatterns.

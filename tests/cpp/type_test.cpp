@@ -10,6 +10,7 @@
 
 #include "support/flat_input.h"
 #include "support/golden.h"
+#include "support/parse_rows.h"
 #include "support/stack.h"
 #include "syntax/parse_input.h"
 #include "syntax/path.h"
@@ -19,57 +20,6 @@
 
 namespace velmora {
 namespace {
-
-struct Split {
-  const char* input;
-  const char* rest;  // what is left after the construct
-};
-
-struct Failure {
-  const char* input;
-  const char* message;
-  const char* at;  // "line:column" of the error, or "call site"
-};
-
-// Parses with `rule`, which returns the node, and checks the split.
-template <class Rule>
-void expect_split(Rule rule, const Split& row) {
-  SCOPED_TRACE(row.input);
-  FlatInput tokens(row.input);
-  const text::TokenStream rest = lex_input(row.rest);
-  ASSERT_LE(rest.size(), tokens.lexed().size());
-  const size_t taken = tokens.lexed().size() - rest.size();
-  ParseInput in = tokens.cursor();
-  auto node = rule(in);
-  ASSERT_TRUE(node.ok()) << str(node.error().text);
-  EXPECT_EQ(tokens.index_of(in.position()), taken)
-      << "left: " << print(tokens.trees({in.position(), in.end()}));
-  EXPECT_EQ(print(tokens.trees({in.position(), in.end()})), print(rest));
-  EXPECT_TOKENS_EQ(tokens.trees(node->tokens), tokens.lexed_prefix(taken));
-}
-
-// The same for a rule that gives only a status.
-template <class Rule>
-void expect_status_split(Rule rule, const Split& row) {
-  SCOPED_TRACE(row.input);
-  FlatInput tokens(row.input);
-  const text::TokenStream rest = lex_input(row.rest);
-  ParseInput in = tokens.cursor();
-  Status status = rule(in);
-  ASSERT_TRUE(status.ok()) << str(status.error().text);
-  EXPECT_EQ(print(tokens.trees({in.position(), in.end()})), print(rest));
-}
-
-template <class Rule>
-void expect_failure(Rule rule, const Failure& row) {
-  SCOPED_TRACE(row.input);
-  FlatInput source(row.input);
-  ParseInput in = source.cursor();
-  auto result = rule(in);
-  ASSERT_FALSE(result.ok()) << "accepted, left: " << print(source.trees({in.position(), in.end()}));
-  EXPECT_EQ(str(result.error().text), row.message);
-  EXPECT_EQ(place(source.source(), result.error().start), row.at);
-}
 
 const Split kTypes[] = {
     // Paths and their generic arguments.

@@ -151,12 +151,7 @@ VM_INLINE Status parse_bare_fn_param(ParseInput& in) {
     in.advance();
     in.advance();
   }
-  if (in.peek_punct("...")) {
-    in.advance();
-    in.advance();
-    in.advance();
-    return success();
-  }
+  if (in.eat_punct("...")) return success();
   return recognise_type(in);
 }
 

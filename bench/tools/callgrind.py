@@ -140,7 +140,7 @@ def part_of(ob, fn):
     """Which part of the expansion an instruction belongs to."""
     obj = os.path.basename(ob)
     if obj.startswith("libvelmora_macro"):
-        if "bridge::rebuild" in fn or "bridge::Spans" in fn:
+        if any(f"bridge::{part}" in fn for part in ("rebuild", "Reader", "GroupTrees", "Spans")):
             return "shim rebuild"
         if "bridge::Input" in fn:
             return "shim flatten"

@@ -64,9 +64,8 @@ pub enum Macro {
 /// attribute: its arguments, then the item).
 pub fn expand<const N: usize>(id: Macro, streams: [TokenStream; N]) -> TokenStream {
     let mut input = Input::new(N);
-    for (i, stream) in streams.into_iter().enumerate() {
-        let records = input.flatten(stream);
-        input.set_stream_records(i, records);
+    for stream in streams {
+        input.flatten(stream);
     }
     let buffer = input.finish();
 
@@ -127,13 +126,14 @@ impl Drop for Output {
     }
 }
 
-/// The input buffer being written: header (filled in last), records, and the
-/// text arena kept apart until the end.
+/// The input buffer being written: the records as words and the text arena,
+/// put together behind the header at the end.
 struct Input {
-    bytes: Vec<u8>,
+    /// How many records each stream has.
+    stream_records: Vec<u32>,
+    records: Vec<[u32; 4]>,
     text: String,
     trees: Vec<TokenTree>,
-    streams: usize,
 }
 
 struct EncodedInput {
@@ -143,56 +143,51 @@ struct EncodedInput {
 
 impl Input {
     fn new(streams: usize) -> Input {
-        let prefix = HEADER_LEN + 4 * streams;
-        let mut bytes = Vec::with_capacity(prefix + 64 * RECORD_LEN);
-        bytes.resize(prefix, 0);
         Input {
-            bytes,
+            stream_records: Vec::with_capacity(streams),
+            records: Vec::with_capacity(64),
             text: String::with_capacity(256),
             trees: Vec::with_capacity(64),
-            streams,
         }
     }
 
     fn record(&mut self, kind: u8, flag: u8, a: u32, b: u32) {
-        // One copy per record: in the dev profile every call is a real one.
-        let [a0, a1, a2, a3] = a.to_le_bytes();
-        let [b0, b1, b2, b3] = b.to_le_bytes();
-        self.bytes
-            .extend_from_slice(&[kind, flag, 0, 0, 0, 0, 0, 0, a0, a1, a2, a3, b0, b1, b2, b3]);
+        self.records
+            .push([u32::from(kind) | u32::from(flag) << 8, 0, a, b]);
     }
 
-    /// Appends the record of a tree whose text `write` puts in the arena;
-    /// an identifier written as `r#name` is recorded raw, without the prefix.
-    fn text_record(&mut self, kind: u8, write: impl FnOnce(&mut String)) {
-        let start = self.text.len();
-        write(&mut self.text);
-        let raw = kind == KIND_IDENT && self.text[start..].starts_with("r#");
+    /// Appends the record of a tree whose text was written to the arena
+    /// from `start` on; an identifier written as `r#name` is recorded raw,
+    /// without the prefix.
+    fn text_record(&mut self, kind: u8, start: usize) {
+        let raw = kind == KIND_IDENT && self.text.as_bytes().get(start..start + 2) == Some(b"r#");
         let offset = if raw { start + 2 } else { start };
         let len = self.text.len() - offset;
         self.record(kind, u8::from(raw), to_u32(offset), to_u32(len));
     }
 
-    /// Writes one stream's records in pre-order; returns how many.
-    fn flatten(&mut self, stream: TokenStream) -> u32 {
-        let mut count: u32 = 0;
+    /// Writes one stream's records in pre-order.
+    fn flatten(&mut self, stream: TokenStream) {
+        let first = self.records.len();
         let mut stack = vec![stream.into_iter()];
         while let Some(top) = stack.last_mut() {
             let Some(tree) = top.next() else {
                 stack.pop();
                 if !stack.is_empty() {
                     self.record(KIND_GROUP_CLOSE, 0, 0, 0);
-                    count += 1;
                 }
                 continue;
             };
+            let start = self.text.len();
             match &tree {
-                TokenTree::Ident(ident) => self.text_record(KIND_IDENT, |t| {
-                    write!(t, "{ident}").expect("writes to a String")
-                }),
-                TokenTree::Literal(lit) => self.text_record(KIND_LITERAL, |t| {
-                    write!(t, "{lit}").expect("writes to a String")
-                }),
+                TokenTree::Ident(ident) => {
+                    write!(self.text, "{ident}").expect("writes to a String");
+                    self.text_record(KIND_IDENT, start);
+                }
+                TokenTree::Literal(lit) => {
+                    write!(self.text, "{lit}").expect("writes to a String");
+                    self.text_record(KIND_LITERAL, start);
+                }
                 TokenTree::Punct(punct) => {
                     let joint = u8::from(punct.spacing() == Spacing::Joint);
                     self.record(KIND_PUNCT, joint, u32::from(punct.as_char()), 0);
@@ -203,32 +198,45 @@ impl Input {
                 }
             }
             self.trees.push(tree);
-            count += 1;
         }
-        count
+        let count = self.records.len() - first;
+        self.stream_records.push(to_u32(count));
     }
 
-    fn set_stream_records(&mut self, stream: usize, records: u32) {
-        let at = HEADER_LEN + 4 * stream;
-        self.bytes[at..at + 4].copy_from_slice(&records.to_le_bytes());
-    }
-
-    fn finish(mut self) -> EncodedInput {
-        let prefix = HEADER_LEN + 4 * self.streams;
-        let records = (self.bytes.len() - prefix) / RECORD_LEN;
+    fn finish(self) -> EncodedInput {
         let header = [
             MAGIC,
             VERSION,
-            to_u32(self.streams),
-            to_u32(records),
+            to_u32(self.stream_records.len()),
+            to_u32(self.records.len()),
             to_u32(self.text.len()),
         ];
-        for (i, word) in header.iter().enumerate() {
-            self.bytes[4 * i..4 * i + 4].copy_from_slice(&word.to_le_bytes());
+        let mut bytes = Vec::with_capacity(
+            HEADER_LEN
+                + 4 * self.stream_records.len()
+                + RECORD_LEN * self.records.len()
+                + self.text.len(),
+        );
+        for word in header.iter().chain(&self.stream_records) {
+            bytes.extend_from_slice(&word.to_le_bytes());
         }
-        self.bytes.extend_from_slice(self.text.as_bytes());
+        if cfg!(target_endian = "little") {
+            // SAFETY: `[u32; 4]` has no padding, so the records are
+            // `16 * len` initialised bytes, here in little-endian order.
+            bytes.extend_from_slice(unsafe {
+                std::slice::from_raw_parts(
+                    self.records.as_ptr().cast::<u8>(),
+                    RECORD_LEN * self.records.len(),
+                )
+            });
+        } else {
+            for word in self.records.iter().flatten() {
+                bytes.extend_from_slice(&word.to_le_bytes());
+            }
+        }
+        bytes.extend_from_slice(self.text.as_bytes());
         EncodedInput {
-            bytes: self.bytes,
+            bytes,
             trees: self.trees,
         }
     }

@@ -12,10 +12,9 @@ namespace {
 // `if (a)`, `impl ::T`, `return -1`.
 bool is_keyword(std::string_view word) {
   static constexpr std::string_view kKeywords[] = {
-      "as",     "async",  "await", "break", "const",  "continue", "dyn",   "else",
-      "enum",   "extern", "fn",    "for",   "if",     "impl",     "in",    "let",
-      "loop",   "match",  "mod",   "move",  "mut",    "pub",      "ref",   "return",
-      "static", "struct", "trait", "type",  "unsafe", "use",      "where", "while",
+#define VM_KEYWORD(word, reserved, starts, spaced) VM_KEYWORD_IF_##spaced(word)
+#include "token/keywords.def"
+#undef VM_KEYWORD
   };
   return std::find(std::begin(kKeywords), std::end(kKeywords), word) != std::end(kKeywords);
 }

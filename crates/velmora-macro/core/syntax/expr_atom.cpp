@@ -180,9 +180,11 @@ bool starts_expression(const ParseInput& in, Context ctx) {
   if (t->is_literal()) return true;
   if (t->is_group()) return t->delimiter() != Delimiter::Brace || !ctx.no_struct;
   if (t->is_ident()) {
-    static constexpr Text kStarters[] = {"async",  "break",  "const", "continue", "do",    "false",
-                                         "for",    "if",     "let",   "loop",     "match", "move",
-                                         "return", "static", "true",  "unsafe",   "while", "yield"};
+    static constexpr Text kStarters[] = {
+#define VM_KEYWORD(word, reserved, starts, spaced) VM_KEYWORD_IF_##starts(word)
+#include "token/keywords.def"
+#undef VM_KEYWORD
+    };
     if (peek_path_start(in)) return true;
     for (const Text& starter : kStarters) {
       if (t->is_ident(starter)) return true;

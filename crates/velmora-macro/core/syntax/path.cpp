@@ -20,11 +20,9 @@ namespace {
 // the newer grammar gives them no meaning of their own (`let async = 1;`,
 // `try!(x)`), and a newer crate gets rustc's own error on the expansion.
 constexpr Text kReservedWords[] = {
-    "as",     "break",    "const", "continue", "else",     "enum",    "extern", "false", "fn",
-    "for",    "if",       "impl",  "in",       "let",      "loop",    "match",  "mod",   "move",
-    "mut",    "pub",      "ref",   "return",   "static",   "struct",  "trait",  "true",  "type",
-    "unsafe", "use",      "where", "while",    "abstract", "become",  "box",    "do",    "final",
-    "macro",  "override", "priv",  "typeof",   "unsized",  "virtual", "yield",
+#define VM_KEYWORD(word, reserved, starts, spaced) VM_KEYWORD_IF_##reserved(word)
+#include "token/keywords.def"
+#undef VM_KEYWORD
 };
 
 bool is_path_keyword(Text text) {

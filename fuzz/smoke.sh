@@ -14,7 +14,13 @@ build="${FUZZ_BUILD_DIR:-$here/../build-fuzz}"
 parallel="${FUZZ_JOBS:-3}"
 "$here/build.sh" "$build" >/dev/null
 
-targets=(lexer codec structured join try_join select select_biased test stream_select)
+# Every target the build made: one per macro, and the lexer, codec and
+# structured ones.
+targets=()
+for binary in "$build"/fuzz_*; do
+  [ -x "$binary" ] && targets+=("${binary##*/fuzz_}")
+done
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no targets in $build" >&2; exit 1; }
 rm -rf "$build/smoke"
 mkdir -p "$build/smoke"
 run_one() {

@@ -30,9 +30,10 @@
 //! - `CXXFLAGS` is appended after the build's own flags, so it has the last
 //!   word; `AR` names the archiver (default `ar`); `CXXSTDLIB` the C++
 //!   runtime to link (empty: none).
-//! - The core is built at `-O2` in every profile, since it runs at every
-//!   expansion (`-O3`, `-Os` or `-Oz` when `OPT_LEVEL` asks for them), with
-//!   debug information only when cargo asks for it.
+//! - The core is optimised as cargo's `OPT_LEVEL` for the proc macro asks
+//!   (`-O1` to `-O3`, `-Os`, `-Oz`), level 0 at `-Og`, which compiles nearly
+//!   as fast as `-O0` but keeps the core's stack within its bound; debug
+//!   information only when cargo asks for it.
 //! - The compilers run within cargo's job limit; a compiler without C++20
 //!   is reported once, up front.
 //!

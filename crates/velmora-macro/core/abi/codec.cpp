@@ -284,7 +284,7 @@ class TextTable {
     uint32_t offset, size;  // size 0: free (no text is empty)
   };
 
-  Slot& find(Text s) {
+  VM_INLINE Slot& find(Text s) {
     for (uint32_t i = hash(s) & mask_;; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       // A template's name, or a numbered one, comes back from the same
@@ -299,7 +299,7 @@ class TextTable {
   // The length and the first and last eight bytes (every byte of a name of
   // up to 16): names that differ in their numbers (`_fut17`, `_fut71`)
   // spread over the table however many there are.
-  static uint32_t hash(Text s) {
+  VM_INLINE static uint32_t hash(Text s) {
     uint64_t head = 0, tail = 0;
     if (s.size >= 8) {
       __builtin_memcpy(&head, s.data, 8);

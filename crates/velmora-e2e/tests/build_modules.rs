@@ -246,12 +246,8 @@ fn the_core_follows_the_opt_level_and_the_cold_unit_stays_at_og() {
     }
 }
 
-fn command_words(command: &std::process::Command) -> Vec<String> {
-    let mut words = vec![command.get_program().to_string_lossy().into_owned()];
-    for arg in command.get_args() {
-        words.push(arg.to_string_lossy().into_owned());
-    }
-    words
+fn command_words(argv: &[&str]) -> Vec<String> {
+    argv.iter().map(|word| word.to_string()).collect()
 }
 
 #[test]

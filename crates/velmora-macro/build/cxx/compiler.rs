@@ -1,9 +1,8 @@
 //! The compiler command and its flags, from `CXX`, `CXXFLAGS` and cargo's
-//! profile settings (`OPT_LEVEL`, `DEBUG`, `PROFILE`).
+//! profile settings (`OPT_LEVEL`, `DEBUG`, `PROFILE`). A command is its
+//! words (`argv`), which `super::process` turns into a process.
 
-use std::process::Command;
-
-use super::env::Env;
+use super::env::{cargo_var, Env};
 use super::units::Unit;
 
 pub struct Compiler {
@@ -13,46 +12,52 @@ pub struct Compiler {
     pub words: Vec<String>,
     /// Where `words` came from, for messages: a variable, or "the default".
     pub origin: String,
-    /// Our flags; the optimisation follows them, then `CXXFLAGS`, so that
-    /// the user has the last word.
+    /// Our flags; the optimisation follows them, then `CXXFLAGS`
+    /// (`user_flags`), so that the user has the last word.
     flags: Vec<String>,
-    user_flags: Vec<String>,
+    pub user_flags: Vec<String>,
     /// The optimisation of the code expansions run, and of cold code.
     pub opt: &'static str,
     cold_opt: &'static str,
 }
 
+/// The flags every unit gets first.
+const FLAGS: &[&str] = &[
+    "-std=c++20",
+    "-fPIC",
+    "-ffunction-sections",
+    "-fdata-sections",
+    "-Wall",
+    "-Wextra",
+];
+
 impl Compiler {
     pub fn from_env(env: &mut Env, include_dirs: &[&str]) -> Compiler {
         let (words, origin) = match env.program_setting("CXX") {
             Some(cxx) => (split_words(&cxx.value), cxx.var),
-            None => (vec!["c++".to_owned()], "the default".to_owned()),
+            None => (split_words("c++"), "the default".to_owned()),
         };
-        let (opt, cold_opt) = optimisation(&env.cargo("OPT_LEVEL"));
-        let mut flags: Vec<String> = Vec::new();
-        for flag in [
-            "-std=c++20",
-            "-fPIC",
-            "-ffunction-sections",
-            "-fdata-sections",
-            "-Wall",
-            "-Wextra",
-        ] {
+        let (opt, cold_opt) = optimisation(&cargo_var("OPT_LEVEL"));
+        let mut flags = Vec::new();
+        for &flag in FLAGS {
             flags.push(flag.to_owned());
         }
-        if let Some(debug) = debug_flag(&env.cargo("DEBUG")) {
-            flags.push(debug.to_owned());
+        // `-g` when cargo's `DEBUG` asks for debug information.
+        match cargo_var("DEBUG").as_str() {
+            "" | "false" | "0" | "none" => {}
+            "line-tables-only" | "line-directives-only" => flags.push("-g1".to_owned()),
+            _ => flags.push("-g".to_owned()),
         }
-        if env.cargo("PROFILE") == "release" {
+        if cargo_var("PROFILE").as_str() == "release" {
             flags.push("-DNDEBUG".to_owned());
         }
         // Test builds only: reserved identifiers in an input make the core
         // throw, to show that faults reach rustc as failed expansions.
-        if env.cargo_has("CARGO_FEATURE_FAULT_INJECTION") {
+        if std::env::var("CARGO_FEATURE_FAULT_INJECTION").is_ok() {
             flags.push("-DVELMORA_FAULT_INJECTION".to_owned());
         }
         for dir in include_dirs {
-            flags.push(format!("-I{dir}"));
+            flags.push(super::cat(&["-I", dir]));
         }
         let user_flags = match env.setting("CXXFLAGS") {
             Some(setting) => split_words(&setting.value),
@@ -62,63 +67,67 @@ impl Compiler {
             words,
             origin,
             flags,
+            user_flags,
             opt,
             cold_opt,
-            user_flags,
         }
-    }
-
-    /// The flags from `CXXFLAGS`, which come after ours.
-    pub fn user_flags(&self) -> &[String] {
-        &self.user_flags
     }
 
     /// The compiler as the user named it, e.g. `ccache g++`.
     pub fn name(&self) -> String {
-        let mut name = String::new();
-        for word in &self.words {
-            if !name.is_empty() {
-                name.push(' ');
-            }
-            name.push_str(word);
-        }
-        name
+        joined(&strs(&self.words))
     }
 
     /// The compiler with every flag, at optimisation `opt`, up to the
     /// input and output.
-    pub fn command(&self, opt: &str) -> Command {
-        let mut command = self.bare_command();
-        command.args(&self.flags).arg(opt).args(&self.user_flags);
-        command
-    }
-
-    /// The compiler (or launcher and compiler) and its own arguments only.
-    pub fn bare_command(&self) -> Command {
-        let mut command = Command::new(self.words[0].as_str());
-        command.args(&self.words[1..]);
-        command
+    pub fn command<'a>(&'a self, opt: &'a str) -> Vec<&'a str> {
+        let mut argv = strs(&self.words);
+        for flag in &self.flags {
+            argv.push(flag);
+        }
+        argv.push(opt);
+        for flag in &self.user_flags {
+            argv.push(flag);
+        }
+        argv
     }
 
     /// The command that compiles `unit`, up to its input and output.
-    pub fn unit_command(&self, unit: &Unit) -> Command {
+    pub fn unit_command(&self, unit: &Unit) -> Vec<&str> {
         self.command(if unit.cold { self.cold_opt } else { self.opt })
     }
 
     /// Everything that decides what the objects hold, as recorded beside
     /// them.
     pub fn describe(&self) -> String {
-        let mut text = format!("{} (cold: {}) {}", self.opt, self.cold_opt, self.name());
-        for word in &self.flags {
-            text.push(' ');
-            text.push_str(word);
-        }
-        for word in &self.user_flags {
-            text.push(' ');
-            text.push_str(word);
-        }
-        text
+        super::cat(&[
+            "(cold: ",
+            self.cold_opt,
+            ") ",
+            &joined(&self.command(self.opt)),
+        ])
     }
+}
+
+/// `words` as `&str`.
+pub fn strs(words: &[String]) -> Vec<&str> {
+    let mut argv = Vec::new();
+    for word in words {
+        argv.push(word.as_str());
+    }
+    argv
+}
+
+/// `words` with a space between each two.
+fn joined(words: &[&str]) -> String {
+    let mut text = String::new();
+    for word in words {
+        if !text.is_empty() {
+            text.push(' ');
+        }
+        text.push_str(word);
+    }
+    text
 }
 
 /// The flags for cargo's `OPT_LEVEL` of the crate being built. Levels 1 to
@@ -140,21 +149,55 @@ fn optimisation(level: &str) -> (&'static str, &'static str) {
     }
 }
 
-/// `-g` when cargo's `DEBUG` asks for debug information.
-fn debug_flag(debug: &str) -> Option<&'static str> {
-    match debug {
-        "" | "false" | "0" | "none" => None,
-        "line-tables-only" | "line-directives-only" => Some("-g1"),
-        _ => Some("-g"),
-    }
-}
-
 /// Words separated by white space, as C/C++ builds read `CXX` and
 /// `CXXFLAGS`.
 pub fn split_words(text: &str) -> Vec<String> {
     let mut words = Vec::new();
-    for word in text.split_whitespace() {
+    let mut at = 0;
+    while let Some(word) = next_word(text, &mut at) {
         words.push(word.to_owned());
     }
     words
+}
+
+/// `text` without the white space at either end.
+pub fn trimmed(text: &str) -> &str {
+    // Where the first word starts and the last ends.
+    let mut bounds = None;
+    let mut at = 0;
+    while let Some(word) = next_word(text, &mut at) {
+        let start = match bounds {
+            Some((start, _)) => start,
+            None => at - word.len(),
+        };
+        bounds = Some((start, at));
+    }
+    match bounds {
+        Some((start, end)) => &text[start..end],
+        None => "",
+    }
+}
+
+/// The word of `text` (as `str::split_whitespace` gives them) that follows
+/// `*at`, and `*at` moved to its end; `None` when no word is left.
+pub fn next_word<'a>(text: &'a str, at: &mut usize) -> Option<&'a str> {
+    // Where the word starts (`text.len()` until one does) and ends.
+    let (mut start, mut end) = (text.len(), text.len());
+    let mut i = *at;
+    for c in text[*at..].chars() {
+        if !c.is_whitespace() {
+            if start == text.len() {
+                start = i;
+            }
+        } else if start < text.len() {
+            end = i;
+            break;
+        }
+        i += c.len_utf8();
+    }
+    if start == text.len() {
+        return None;
+    }
+    *at = end;
+    Some(&text[start..end])
 }

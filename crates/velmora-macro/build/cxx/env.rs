@@ -8,11 +8,15 @@
 //!    for a proc macro, even in a cross build), else `TARGET_VAR`
 //! 4. `VAR`
 
+use super::cat;
+
 pub struct Env {
     target: String,
+    /// `target` with `-` as `_`.
+    target_underscored: String,
     kind: &'static str,
-    /// Every setting variable looked at, for `rerun-if-env-changed`.
-    read: Vec<String>,
+    /// A `rerun-if-env-changed` line for every setting variable looked at.
+    pub rerun_lines: String,
 }
 
 /// A setting and the variable it came from.
@@ -24,80 +28,67 @@ pub struct Setting {
 impl Env {
     pub fn from_cargo() -> Env {
         let target = cargo_var("TARGET");
-        let kind = if target == cargo_var("HOST") {
+        let kind = if target.as_str() == cargo_var("HOST").as_str() {
             "HOST"
         } else {
             "TARGET"
         };
+        let mut target_underscored = String::new();
+        let mut start = 0;
+        let bytes = target.as_bytes();
+        let mut end = 0;
+        while end < bytes.len() {
+            if bytes[end] == b'-' {
+                target_underscored.push_str(&target[start..end]);
+                target_underscored.push('_');
+                start = end + 1;
+            }
+            end += 1;
+        }
+        target_underscored.push_str(&target[start..]);
         Env {
             target,
+            target_underscored,
             kind,
-            read: Vec::new(),
+            rerun_lines: String::new(),
         }
-    }
-
-    /// A variable cargo always sets for build scripts.
-    pub fn cargo(&self, name: &str) -> String {
-        cargo_var(name)
-    }
-
-    /// Whether cargo set `name` (as it sets `CARGO_FEATURE_…` for features).
-    pub fn cargo_has(&self, name: &str) -> bool {
-        std::env::var_os(name).is_some()
     }
 
     /// The first of the four forms of `var` that is set (to any value,
     /// empty included).
     pub fn setting(&mut self, var: &str) -> Option<Setting> {
         let mut found = None;
-        for form in 0..4 {
-            let name = match form {
-                0 => format!("{var}_{}", self.target),
-                1 => format!("{var}_{}", underscored(&self.target)),
-                2 => format!("{}_{var}", self.kind),
-                _ => var.to_owned(),
-            };
-            if found.is_none() {
-                if let Ok(value) = std::env::var(name.as_str()) {
-                    found = Some(Setting {
-                        var: name.clone(),
-                        value,
-                    });
-                }
-            }
-            // cargo hears of all four: setting or removing any of them
-            // later may change the choice.
-            self.read.push(name);
-        }
+        self.look(cat(&[var, "_", &self.target]), &mut found);
+        self.look(cat(&[var, "_", &self.target_underscored]), &mut found);
+        self.look(cat(&[self.kind, "_", var]), &mut found);
+        self.look(var.to_owned(), &mut found);
         found
+    }
+
+    /// Reads `name` unless an earlier form was set. cargo hears of all
+    /// four: setting or removing any of them later may change the choice.
+    fn look(&mut self, name: String, found: &mut Option<Setting>) {
+        super::push_line(&mut self.rerun_lines, "rerun-if-env-changed=", &name);
+        if found.is_none() {
+            if let Ok(value) = std::env::var(name.as_str()) {
+                *found = Some(Setting { var: name, value });
+            }
+        }
     }
 
     /// A setting that names a program: a blank one counts as unset.
     pub fn program_setting(&mut self, var: &str) -> Option<Setting> {
         match self.setting(var) {
-            Some(setting) if !setting.value.trim().is_empty() => Some(setting),
+            Some(setting) if !super::compiler::trimmed(&setting.value).is_empty() => Some(setting),
             _ => None,
         }
     }
-
-    pub fn print_rerun_lines(&self) {
-        for name in &self.read {
-            println!("cargo:rerun-if-env-changed={name}");
-        }
-    }
 }
 
-fn underscored(target: &str) -> String {
-    let mut out = String::new();
-    for c in target.chars() {
-        out.push(if c == '-' { '_' } else { c });
-    }
-    out
-}
-
-fn cargo_var(name: &str) -> String {
+/// A variable cargo always sets for build scripts.
+pub fn cargo_var(name: &str) -> String {
     match std::env::var(name) {
         Ok(value) => value,
-        Err(_) => super::fail(&format!("cargo did not set {name}")),
+        Err(_) => super::fail(&["cargo did not set ", name]),
     }
 }

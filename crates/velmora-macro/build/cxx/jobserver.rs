@@ -26,16 +26,16 @@ impl Jobserver {
     /// The jobserver that `makeflags` names, if it is one this platform can
     /// read without blocking.
     pub fn from_makeflags(makeflags: &str) -> Option<Jobserver> {
-        let (read_path, write_path) = paths(makeflags)?;
-        if !is_fifo(&read_path) || !is_fifo(&write_path) {
+        let Some((read_path, write_path)) = paths(makeflags) else {
             return None;
-        }
-        let reader = open_nonblocking(&read_path)?;
+        };
+        let Some(reader) = open_end(&read_path, true) else {
+            return None;
+        };
         // Not blocking: the reader above is open.
-        let writer = OpenOptions::new()
-            .write(true)
-            .open(write_path.as_str())
-            .ok()?;
+        let Some(writer) = open_end(&write_path, false) else {
+            return None;
+        };
         Some(Jobserver {
             reader,
             writer,
@@ -81,75 +81,103 @@ impl Drop for Jobserver {
 /// in `makeflags`.
 fn paths(makeflags: &str) -> Option<(String, String)> {
     let mut value = None;
-    for word in makeflags.split_whitespace() {
+    let mut at = 0;
+    while let Some(word) = super::compiler::next_word(makeflags, &mut at) {
         if let Some(v) = word.strip_prefix("--jobserver-auth=") {
             value = Some(v);
         } else if let Some(v) = word.strip_prefix("--jobserver-fds=") {
             value = Some(v);
         }
     }
-    let value = value?;
+    let Some(value) = value else {
+        return None;
+    };
     if let Some(path) = value.strip_prefix("fifo:") {
         return Some((path.to_owned(), path.to_owned()));
     }
     if !cfg!(target_os = "linux") {
         return None;
     }
-    let (read, write) = value.split_once(',')?;
-    let read: usize = read.parse().ok()?;
-    let write: usize = write.parse().ok()?;
-    Some((
-        format!("/proc/self/fd/{read}"),
-        format!("/proc/self/fd/{write}"),
-    ))
+    // `R,W`: the first comma parts them.
+    let bytes = value.as_bytes();
+    let mut comma = 0;
+    while comma < bytes.len() && bytes[comma] != b',' {
+        comma += 1;
+    }
+    if comma == bytes.len() {
+        return None;
+    }
+    let read = super::number(&value[..comma]);
+    let write = super::number(&value[comma + 1..]);
+    match (read, write) {
+        (Some(read), Some(write)) => {
+            let mut read_path = "/proc/self/fd/".to_owned();
+            let mut write_path = "/proc/self/fd/".to_owned();
+            push_decimal(&mut read_path, read);
+            push_decimal(&mut write_path, write);
+            Some((read_path, write_path))
+        }
+        _ => None,
+    }
 }
 
-/// A read end opened with `O_NONBLOCK`, on the platforms whose value of
-/// that flag is known here (Linux has another on MIPS and SPARC).
+/// Adds `n` in decimal to `text`.
+fn push_decimal(text: &mut String, n: usize) {
+    if n >= 10 {
+        push_decimal(text, n / 10);
+    }
+    let digit = n % 10;
+    text.push_str(&"0123456789"[digit..digit + 1]);
+}
+
+/// `O_NONBLOCK`, on the platforms whose value of it is known here (Linux
+/// has another on MIPS and SPARC); 0 elsewhere.
 #[cfg(unix)]
-fn open_nonblocking(path: &str) -> Option<File> {
-    use std::os::unix::fs::OpenOptionsExt;
-    let flag = if cfg!(target_os = "linux")
-        && !cfg!(any(
-            target_arch = "mips",
-            target_arch = "mips64",
-            target_arch = "sparc",
-            target_arch = "sparc64"
-        )) {
-        0o4000
-    } else if cfg!(any(
-        target_os = "macos",
-        target_os = "freebsd",
-        target_os = "netbsd",
-        target_os = "openbsd"
+const O_NONBLOCK: i32 = if cfg!(target_os = "linux")
+    && !cfg!(any(
+        target_arch = "mips",
+        target_arch = "mips64",
+        target_arch = "sparc",
+        target_arch = "sparc64"
     )) {
-        0x4
+    0o4000
+} else if cfg!(any(
+    target_os = "macos",
+    target_os = "freebsd",
+    target_os = "netbsd",
+    target_os = "openbsd"
+)) {
+    0x4
+} else {
+    0
+};
+
+/// The end of the jobserver at `path` if it is a fifo: the read end opened
+/// with `O_NONBLOCK`, the write end as it is.
+#[cfg(unix)]
+fn open_end(path: &str, read: bool) -> Option<File> {
+    use std::os::unix::fs::{FileTypeExt, OpenOptionsExt};
+    let path = std::path::Path::new(path);
+    match std::fs::metadata(path) {
+        Ok(metadata) if metadata.file_type().is_fifo() => {}
+        _ => return None,
+    }
+    let mut options = OpenOptions::new();
+    if !read {
+        options.write(true);
+    } else if O_NONBLOCK != 0 {
+        options.read(true).custom_flags(O_NONBLOCK);
     } else {
         return None;
-    };
-    OpenOptions::new()
-        .read(true)
-        .custom_flags(flag)
-        .open(path)
-        .ok()
-}
-
-#[cfg(unix)]
-fn is_fifo(path: &str) -> bool {
-    use std::os::unix::fs::FileTypeExt;
-    match std::fs::metadata(path) {
-        Ok(metadata) => metadata.file_type().is_fifo(),
-        Err(_) => false,
+    }
+    match options.open(path) {
+        Ok(file) => Some(file),
+        Err(_) => None,
     }
 }
 
 // Elsewhere (Windows) cargo's jobserver is a semaphore, not read here.
 #[cfg(not(unix))]
-fn open_nonblocking(_: &str) -> Option<File> {
+fn open_end(_: &str, _: bool) -> Option<File> {
     None
-}
-
-#[cfg(not(unix))]
-fn is_fifo(_: &str) -> bool {
-    false
 }

@@ -10,6 +10,23 @@
 //! build script's working directory, so that it sees the same command and
 //! the same bytes from any target folder and any checkout: a compiler cache
 //! then hits in a fresh target folder.
+//!
+//! A build script is compiled before the crate it builds, and every
+//! function in it, its own or an instance of a generic one from `std`, costs
+//! a fixed amount to compile on top of its size (`bench/build-script-cost`).
+//! So these modules keep to few functions and few distinct types: plain
+//! loops over `&str`, text put together with `cat` rather than `format!`,
+//! one place that makes a process, no `?` (each use instantiates the `Try`
+//! machinery for its type), and the processes, which live until the build
+//! script ends, never dropped.
+
+// `?` and the `Option`/`Result` helpers instantiate generic code for each
+// type they are used on; the matches they would replace do not.
+#![allow(
+    clippy::question_mark,
+    clippy::manual_ok_err,
+    clippy::manual_unwrap_or_default
+)]
 
 pub mod archive;
 pub mod compiler;
@@ -19,6 +36,13 @@ pub mod jobserver;
 pub mod probe;
 pub mod schedule;
 pub mod units;
+
+use std::fmt::Display;
+use std::fs::File;
+use std::io;
+use std::mem::ManuallyDrop;
+use std::path::Path;
+use std::process::{Child, Command, Stdio};
 
 /// What to build: `lib<name>.a` from `units`, with `include_dirs` on the
 /// include path; `probe` is `cxx20_probe.cpp` of this folder. Paths are
@@ -32,39 +56,130 @@ pub struct Library<'a> {
 
 pub fn build(library: &Library) {
     let mut env = env::Env::from_cargo();
-    let out_dir = env.cargo("OUT_DIR");
+    let out_dir = env::cargo_var("OUT_DIR");
     let compiler = compiler::Compiler::from_env(&mut env, library.include_dirs);
-    let objects =
-        match schedule::compile_all(&compiler, &library.units, &format!("{out_dir}/objects")) {
-            Ok(objects) => objects,
-            Err(failures) => {
-                probe::require_cxx20(&compiler, library.probe);
-                fail(&format!("the C++ code did not compile\n{failures}"))
-            }
-        };
-    archive::create(
-        &mut env,
-        &objects,
-        &format!("{out_dir}/lib{}.a", library.name),
-    );
-    archive::link(&mut env, library.name, &out_dir);
-
+    let obj_dir = cat(&[&out_dir, "/objects"]);
+    let objects = schedule::compile_all(&compiler, &library.units, &obj_dir);
+    if !objects.failures.is_empty() {
+        probe::require_cxx20(&compiler, library.probe, &cat(&[&obj_dir, "/probe.log"]));
+        fail(&["the C++ code did not compile\n", &objects.failures]);
+    }
     // Printed only once everything succeeded, so that a failure shows the
     // error alone (cargo runs a failed build script again anyway).
+    let mut lines = archive::create(&mut env, &objects.paths, library.name, &out_dir);
     for dir in library.include_dirs {
-        println!("cargo:rerun-if-changed={dir}");
+        push_line(&mut lines, "rerun-if-changed=", dir);
     }
     for unit in &library.units {
-        println!("cargo:rerun-if-changed={}", unit.source);
+        push_line(&mut lines, "rerun-if-changed=", &unit.source);
     }
-    env.print_rerun_lines();
-    for line in &objects.warnings {
-        println!("cargo:warning={line}");
+    lines.push_str(&env.rerun_lines);
+    lines.push_str(&objects.warnings);
+    print!("{lines}");
+}
+
+/// Adds the line `cargo:{key}{value}` to `lines`.
+pub fn push_line(lines: &mut String, key: &str, value: &str) {
+    lines.push_str("cargo:");
+    lines.push_str(key);
+    lines.push_str(value);
+    lines.push('\n');
+}
+
+/// `parts` one after the other.
+pub fn cat(parts: &[&str]) -> String {
+    let mut text = String::new();
+    for part in parts {
+        text.push_str(part);
+    }
+    text
+}
+
+/// The line of `text` that starts at `*at`, as `str::lines` gives it
+/// (without its `\n` or `\r\n`), and `*at` moved to the next; `None` at the
+/// end.
+pub fn next_line<'a>(text: &'a str, at: &mut usize) -> Option<&'a str> {
+    let bytes = text.as_bytes();
+    let start = *at;
+    if start >= bytes.len() {
+        return None;
+    }
+    let mut end = start;
+    while end < bytes.len() && bytes[end] != b'\n' {
+        end += 1;
+    }
+    *at = end + 1;
+    if end < bytes.len() && end > start && bytes[end - 1] == b'\r' {
+        end -= 1;
+    }
+    Some(&text[start..end])
+}
+
+/// The text of the file at `path`; empty when it cannot be read.
+pub fn read(path: &Path) -> String {
+    match std::fs::read_to_string(path) {
+        Ok(text) => text,
+        Err(_) => String::new(),
     }
 }
 
-/// Ends the build script with `message` for cargo to show.
-pub fn fail(message: &str) -> ! {
-    eprintln!("error: {message}");
+/// A decimal number as `str::parse::<usize>` reads it.
+pub fn number(text: &str) -> Option<usize> {
+    let bytes = text.as_bytes();
+    let mut i = 0;
+    if i < bytes.len() && bytes[0] == b'+' {
+        i = 1;
+    }
+    if i == bytes.len() {
+        return None;
+    }
+    let mut value = 0;
+    while i < bytes.len() {
+        let digit = bytes[i].wrapping_sub(b'0') as usize;
+        if digit > 9 || value > (usize::MAX - digit) / 10 {
+            return None;
+        }
+        value = value * 10 + digit;
+        i += 1;
+    }
+    Some(value)
+}
+
+/// `argv` as a process with no input: the one place a command is made.
+pub fn process(argv: &[&str]) -> ManuallyDrop<Command> {
+    let mut command = ManuallyDrop::new(Command::new(argv[0]));
+    for &arg in &argv[1..] {
+        command.arg(arg);
+    }
+    command.stdin(Stdio::null());
+    command
+}
+
+/// Starts `command` with its output going to the file `log`: a pipe that
+/// nobody reads while the compiler runs could fill up and stall it.
+pub fn spawn_logged(command: &mut Command, log: &str) -> io::Result<ManuallyDrop<Child>> {
+    let out = match File::create(Path::new(log)) {
+        Ok(out) => out,
+        Err(e) => return Err(e),
+    };
+    let err = match out.try_clone() {
+        Ok(err) => err,
+        Err(e) => return Err(e),
+    };
+    command.stdout(Stdio::from(out)).stderr(Stdio::from(err));
+    match command.spawn() {
+        Ok(child) => Ok(ManuallyDrop::new(child)),
+        Err(e) => Err(e),
+    }
+}
+
+/// Ends the build script with the message `parts` for cargo to show.
+pub fn fail(parts: &[&str]) -> ! {
+    fail_on(parts, &"", "")
+}
+
+/// Ends the build script with the message `parts`, `error` and `end`.
+pub fn fail_on(parts: &[&str], error: &dyn Display, end: &str) -> ! {
+    eprintln!("error: {}{error}{end}", cat(parts));
     std::process::exit(1)
 }

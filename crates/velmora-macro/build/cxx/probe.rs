@@ -4,70 +4,83 @@
 //! message, instead of the same errors once per unit. It runs only after a
 //! failure, so that a build that succeeds does not wait for it.
 
-use std::process::{Command, Output, Stdio};
+use std::path::Path;
 
 use super::compiler::Compiler;
+use super::next_line;
 
 /// How many of the compiler's diagnostics the message quotes.
 const QUOTED_LINES: usize = 6;
 
-/// Fails the build unless `compiler` compiles `probe`.
-pub fn require_cxx20(compiler: &Compiler, probe: &str) {
-    let mut command = compiler.command(compiler.opt);
-    command.arg("-fsyntax-only").arg(probe);
-    let output = run(&mut command, compiler);
-    if output.status.success() {
+/// Fails the build unless `compiler` compiles `probe`; what the compiler
+/// prints goes to the file `log`.
+pub fn require_cxx20(compiler: &Compiler, probe: &str, log: &str) {
+    let mut argv = compiler.command(compiler.opt);
+    argv.push("-fsyntax-only");
+    argv.push(probe);
+    let (passed, diagnostics) = run(&argv, log, compiler);
+    if passed {
         return;
     }
-    let mut message = format!(
-        "velmora-macro needs a C++20 compiler, and `{}` (from {}) rejects C++20 code with `-std=c++20`\n",
-        compiler.name(),
-        compiler.origin
-    );
-    message.push_str(&format!("  version: {}\n", version(compiler)));
-    if !compiler.user_flags().is_empty() {
+    let mut message = super::cat(&[
+        "velmora-macro needs a C++20 compiler, and `",
+        &compiler.name(),
+        "` (from ",
+        &compiler.origin,
+        ") rejects C++20 code with `-std=c++20`\n  version: ",
+    ]);
+    // The first line of the compiler's `--version`.
+    let mut argv = super::compiler::strs(&compiler.words);
+    argv.push("--version");
+    let (ran, version) = run(&argv, log, compiler);
+    match next_line(&version, &mut 0) {
+        Some(line) if ran => message.push_str(line),
+        _ => message.push_str("unknown (`--version` gave nothing)"),
+    }
+    message.push('\n');
+    if !compiler.user_flags.is_empty() {
         message.push_str("  CXXFLAGS, after the build's flags:");
-        for flag in compiler.user_flags() {
+        for flag in &compiler.user_flags {
             message.push(' ');
             message.push_str(flag);
         }
         message.push('\n');
     }
     message.push_str("  its first diagnostics:\n");
-    let diagnostics = String::from_utf8_lossy(&output.stderr);
-    for (quoted, line) in diagnostics.lines().enumerate() {
+    let (mut at, mut quoted) = (0, 0);
+    while let Some(line) = next_line(&diagnostics, &mut at) {
         if quoted == QUOTED_LINES {
             break;
         }
         message.push_str("    ");
         message.push_str(line);
         message.push('\n');
+        quoted += 1;
     }
     message.push_str(
         "  Set CXX (or CXX_<target>, HOST_CXX) to a compiler that supports C++20, such as g++ 10 or clang 13 and later,\n  and leave any other -std= out of CXX and CXXFLAGS.",
     );
-    super::fail(&message);
+    super::fail(&[&message]);
 }
 
-/// The first line of the compiler's `--version`.
-fn version(compiler: &Compiler) -> String {
-    let mut command = compiler.bare_command();
-    command.arg("--version");
-    let output = run(&mut command, compiler);
-    let text = String::from_utf8_lossy(&output.stdout);
-    match text.lines().next() {
-        Some(line) if output.status.success() => line.to_owned(),
-        _ => "unknown (`--version` gave nothing)".to_owned(),
-    }
-}
-
-fn run(command: &mut Command, compiler: &Compiler) -> Output {
-    match command.stdin(Stdio::null()).output() {
-        Ok(output) => output,
-        Err(e) => super::fail(&format!(
-            "velmora-macro needs a C++20 compiler: could not run `{}` (from {}): {e}",
-            compiler.name(),
-            compiler.origin
-        )),
-    }
+/// Whether `argv` succeeded, and what it printed.
+fn run(argv: &[&str], log: &str, compiler: &Compiler) -> (bool, String) {
+    let success = match super::spawn_logged(&mut super::process(argv), log) {
+        Ok(mut child) => match child.wait() {
+            Ok(status) => status.success(),
+            Err(_) => false,
+        },
+        Err(e) => super::fail_on(
+            &[
+                "velmora-macro needs a C++20 compiler: could not run `",
+                &compiler.name(),
+                "` (from ",
+                &compiler.origin,
+                "): ",
+            ],
+            &e,
+            "",
+        ),
+    };
+    (success, super::read(Path::new(log)))
 }

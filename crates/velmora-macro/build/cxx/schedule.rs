@@ -4,24 +4,28 @@
 //! that an interrupted build leaves no object that looks current. A unit
 //! whose object is current (`depfile`) is not compiled again.
 
-use std::fs::File;
+use std::mem::ManuallyDrop;
 use std::path::Path;
-use std::process::{Child, Command, Stdio};
+use std::process::Child;
 use std::time::Duration;
 
+use super::cat;
 use super::compiler::Compiler;
-use super::depfile;
 use super::jobserver::Jobserver;
 use super::units::Unit;
 
 pub struct Objects {
     pub paths: Vec<String>,
-    /// The compilers' diagnostics, line by line, of units that compiled.
-    pub warnings: Vec<String>,
+    /// The compilers' diagnostics of units that compiled, as
+    /// `cargo:warning` lines.
+    pub warnings: String,
+    /// The diagnostics and commands of the units that failed; empty when
+    /// none did.
+    pub failures: String,
 }
 
 struct Running<'a> {
-    child: Child,
+    child: ManuallyDrop<Child>,
     unit: &'a Unit,
     /// The object, without `.o`.
     stem: String,
@@ -31,38 +35,29 @@ struct Running<'a> {
 /// How often running compilers are checked for having ended.
 const POLL: Duration = Duration::from_millis(5);
 
-/// The objects of `units`, or the diagnostics of the units that failed.
-pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Result<Objects, String> {
+/// The objects of `units` compiled into `obj_dir`, or what failed.
+pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Objects {
     // Every object present was compiled with the flags in the stamp: when
     // they change, the old objects go before the new stamp is written.
-    let stamp = format!("{obj_dir}/flags");
+    let stamp = cat(&[obj_dir, "/flags"]);
     let flags = compiler.describe();
-    let same_flags = match std::fs::read_to_string(stamp.as_str()) {
-        Ok(old) => old == flags,
-        Err(_) => false,
-    };
-    if !same_flags {
-        let _ = std::fs::remove_dir_all(obj_dir);
-        if let Err(e) = std::fs::create_dir_all(obj_dir) {
-            super::fail(&format!("cannot create {obj_dir}: {e}"));
+    if super::read(Path::new(stamp.as_str())).as_str() != flags.as_str() {
+        let _ = std::fs::remove_dir_all(Path::new(obj_dir));
+        if let Err(e) = std::fs::create_dir_all(Path::new(obj_dir)) {
+            super::fail_on(&["cannot create ", obj_dir, ": "], &e, "");
         }
-        if let Err(e) = std::fs::write(stamp.as_str(), &flags) {
-            super::fail(&format!("cannot write {stamp}: {e}"));
+        if let Err(e) = std::fs::write(Path::new(stamp.as_str()), flags.as_bytes()) {
+            super::fail_on(&["cannot write ", &stamp, ": "], &e, "");
         }
     }
 
     let mut objects = Objects {
         paths: Vec::new(),
-        warnings: Vec::new(),
+        warnings: String::new(),
+        failures: String::new(),
     };
-    let mut pending = Vec::new();
     for unit in units {
-        let stem = format!("{obj_dir}/{}", unit.object);
-        let object = format!("{stem}.o");
-        if !depfile::up_to_date(Path::new(object.as_str()), Path::new(&format!("{stem}.d"))) {
-            pending.push(unit);
-        }
-        objects.paths.push(object);
+        objects.paths.push(cat(&[obj_dir, "/", &unit.object, ".o"]));
     }
 
     let mut jobserver = match std::env::var("CARGO_MAKEFLAGS") {
@@ -71,101 +66,120 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Result
     };
     let jobs = jobs();
     let mut running: Vec<Running> = Vec::new();
-    let mut failures = String::new();
-    let mut next = 0;
+    // The next unit to look at, and whether it was found to need compiling
+    // (and waits for a token).
+    let (mut next, mut stale) = (0, false);
     loop {
         let mut i = 0;
         while i < running.len() {
             match running[i].child.try_wait() {
                 Ok(Some(status)) => {
                     let done = running.swap_remove(i);
-                    finish(&done, status.success(), &mut objects, &mut failures);
+                    finish(&done, status.success(), &mut objects);
                 }
                 Ok(None) => i += 1,
-                Err(e) => super::fail(&format!("a compiler process was lost: {e}")),
+                Err(e) => super::fail_on(&["a compiler process was lost: "], &e, ""),
             }
         }
         // The implicit token covers one compiler; hold no more than the rest.
-        if let Some(jobserver) = jobserver.as_mut() {
-            while jobserver.held() > running.len().saturating_sub(1) {
+        if let Some(jobserver) = &mut jobserver {
+            while jobserver.held() + 1 > running.len() && jobserver.held() > 0 {
                 jobserver.release();
             }
         }
         // After a failure no new unit starts: the error is shown as soon as
         // the running ones end.
-        while next < pending.len() && failures.is_empty() {
-            let free = match jobserver.as_mut() {
+        while next < units.len() && objects.failures.is_empty() {
+            if !stale {
+                // `NAME.o` is current when no file `NAME.d` names is newer.
+                let object = &objects.paths[next];
+                let depfile = cat(&[&object[..object.len() - 1], "d"]);
+                if super::depfile::up_to_date(
+                    Path::new(object.as_str()),
+                    Path::new(depfile.as_str()),
+                ) {
+                    next += 1;
+                    continue;
+                }
+                stale = true;
+            }
+            let free = match &mut jobserver {
                 Some(jobserver) => running.len() <= jobserver.held() || jobserver.try_acquire(),
                 None => running.len() < jobs,
             };
             if !free {
                 break;
             }
-            running.push(start(compiler, pending[next], obj_dir));
-            next += 1;
+            running.push(start(compiler, &units[next], obj_dir));
+            (next, stale) = (next + 1, false);
         }
         if running.is_empty() {
             break;
         }
         std::thread::sleep(POLL);
     }
-    if !failures.is_empty() {
-        return Err(failures);
-    }
-    Ok(objects)
+    objects
 }
 
 fn start<'a>(compiler: &Compiler, unit: &'a Unit, obj_dir: &str) -> Running<'a> {
-    let stem = format!("{obj_dir}/{}", unit.object);
-    let mut command = compiler.unit_command(unit);
-    command
-        .arg("-MMD")
-        .arg("-MF")
-        .arg(format!("{stem}.d"))
-        .arg("-c")
-        .arg(unit.source.as_str())
-        .arg("-o")
-        .arg(format!("{stem}.o.partial"));
-    let child = match spawn(&mut command, &format!("{stem}.log")) {
+    let stem = cat(&[obj_dir, "/", &unit.object]);
+    let depfile = cat(&[&stem, ".d"]);
+    let partial = cat(&[&stem, ".o.partial"]);
+    let mut argv = compiler.unit_command(unit);
+    let tail: &[&str] = &["-MMD", "-MF", &depfile, "-c", &unit.source, "-o", &partial];
+    for &arg in tail {
+        argv.push(arg);
+    }
+    let mut command = super::process(&argv);
+    let child = match super::spawn_logged(&mut command, &cat(&[&stem, ".log"])) {
         Ok(child) => child,
-        Err(e) => super::fail(&format!(
-            "could not run `{}` (from {}): {e}",
-            compiler.name(),
-            compiler.origin
-        )),
+        Err(e) => super::fail_on(
+            &[
+                "could not run `",
+                &compiler.name(),
+                "` (from ",
+                &compiler.origin,
+                "): ",
+            ],
+            &e,
+            "",
+        ),
     };
     Running {
         child,
         unit,
         stem,
-        command: format!("{command:?}"),
+        command: format!("{:?}", *command),
     }
-}
-
-/// Starts `command` with its output going to the file `log`: a pipe that
-/// nobody reads while the compiler runs could fill up and stall it.
-fn spawn(command: &mut Command, log: &str) -> std::io::Result<Child> {
-    let out = File::create(log)?;
-    let err = out.try_clone()?;
-    command.stdin(Stdio::null()).stdout(out).stderr(err).spawn()
 }
 
 /// Puts the object of a compiler that ended in place, or records why not.
-fn finish(done: &Running, success: bool, objects: &mut Objects, failures: &mut String) {
+fn finish(done: &Running, success: bool, objects: &mut Objects) {
     let stem = &done.stem;
-    let log = std::fs::read_to_string(format!("{stem}.log")).unwrap_or_default();
+    let log = super::read(Path::new(cat(&[stem, ".log"]).as_str()));
     if !success {
-        failures.push_str(&format!(
-            "compiling {} failed:\n{log}command: {}\n",
-            done.unit.source, done.command
-        ));
+        let parts: &[&str] = &[
+            "compiling ",
+            &done.unit.source,
+            " failed:\n",
+            &log,
+            "command: ",
+            &done.command,
+            "\n",
+        ];
+        for part in parts {
+            objects.failures.push_str(part);
+        }
         return;
     }
-    if let Err(e) = std::fs::rename(format!("{stem}.o.partial"), format!("{stem}.o")) {
-        super::fail(&format!("cannot move {stem}.o into place: {e}"));
+    let partial = cat(&[stem, ".o.partial"]);
+    let object = cat(&[stem, ".o"]);
+    if let Err(e) = std::fs::rename(Path::new(partial.as_str()), Path::new(object.as_str())) {
+        super::fail_on(&["cannot move ", stem, ".o into place: "], &e, "");
     }
-    for line in log.lines() {
-        objects.warnings.push(line.to_owned());
+    let mut at = 0;
+    while let Some(line) = super::next_line(&log, &mut at) {
+        super::push_line(&mut objects.warnings, "warning=", line);
     }
 }
 
@@ -173,7 +187,10 @@ fn finish(done: &Running, success: bool, objects: &mut Objects, failures: &mut S
 /// `-j`); the jobserver may hand out fewer tokens while other crates build.
 pub fn jobs() -> usize {
     match std::env::var("NUM_JOBS") {
-        Ok(n) => n.parse::<usize>().unwrap_or(1).max(1),
+        Ok(n) => match super::number(&n) {
+            Some(n) if n > 0 => n,
+            _ => 1,
+        },
         Err(_) => 1,
     }
 }

@@ -10,6 +10,8 @@
 //!
 //! Paths are `/`-separated strings relative to the package folder.
 
+use super::cat;
+
 pub struct Unit {
     /// The file the compiler reads.
     pub source: String,
@@ -43,18 +45,24 @@ pub const WIDE_UNITS: [(&str, bool); 6] = [
     ("wide_5", false),
     ("wide_6", false),
 ];
+
 /// The units named in `layout`, for the velmora-macro package folder
-/// `crate_dir` (`.` or a relative path from another package).
+/// `crate_dir` (`.`, or a path in normal form from another package).
 pub fn units_of(crate_dir: &str, layout: &[(&str, bool)]) -> Vec<Unit> {
-    let core = normal(&format!("{crate_dir}/core"));
+    let prefix = if crate_dir == "." {
+        String::new()
+    } else {
+        cat(&[crate_dir, "/"])
+    };
+    let core = cat(&[&prefix, "core"]);
     if !std::path::Path::new(core.as_str()).is_dir() {
-        super::fail(&format!("the C++ core is missing: no folder {core}"));
+        super::fail(&["the C++ core is missing: no folder ", &core]);
     }
     let mut units = Vec::new();
     for &(name, cold) in layout {
         units.push(Unit {
-            source: normal(&format!("{crate_dir}/units/{name}.cpp")),
-            object: format!("core-{name}"),
+            source: cat(&[&prefix, "units/", name, ".cpp"]),
+            object: cat(&["core-", name]),
             cold,
         });
     }
@@ -98,7 +106,7 @@ pub fn layout_problems(crate_dir: &str, layout: &[(&str, bool)]) -> String {
 fn includes(unit: &str, found: &mut Vec<String>) {
     let text = match std::fs::read_to_string(unit) {
         Ok(text) => text,
-        Err(e) => super::fail(&format!("cannot read {unit}: {e}")),
+        Err(e) => super::fail_on(&["cannot read ", unit, ": "], &e, ""),
     };
     let dir = match unit.rfind('/') {
         Some(end) => &unit[..end],
@@ -125,13 +133,13 @@ pub fn cpp_files(root: &str, recursive: bool) -> Vec<String> {
     while let Some(dir) = dirs.pop() {
         let entries = match std::fs::read_dir(dir.as_str()) {
             Ok(entries) => entries,
-            Err(e) => super::fail(&format!("cannot read {dir}: {e}")),
+            Err(e) => super::fail_on(&["cannot read ", &dir, ": "], &e, ""),
         };
         for entry in entries {
             let Ok(entry) = entry else { continue };
             let name = entry.file_name();
             let Some(name) = name.to_str() else { continue };
-            let path = normal(&format!("{dir}/{name}"));
+            let path = normal(&cat(&[&dir, "/", name]));
             if entry.path().is_dir() {
                 if recursive {
                     dirs.push(path);
@@ -146,9 +154,17 @@ pub fn cpp_files(root: &str, recursive: bool) -> Vec<String> {
 
 /// `path` with `.` steps and `dir/..` pairs taken out, so that two
 /// spellings of one file compare equal.
+#[cfg_attr(not(test), allow(dead_code))]
 pub fn normal(path: &str) -> String {
     let mut parts: Vec<&str> = Vec::new();
-    for part in path.split('/') {
+    let bytes = path.as_bytes();
+    let mut start = 0;
+    for end in 0..bytes.len() + 1 {
+        if end < bytes.len() && bytes[end] != b'/' {
+            continue;
+        }
+        let part = &path[start..end];
+        start = end + 1;
         match part {
             "" | "." => {}
             ".." if !parts.is_empty() && parts[parts.len() - 1] != ".." => {
@@ -157,15 +173,15 @@ pub fn normal(path: &str) -> String {
             _ => parts.push(part),
         }
     }
+    if parts.is_empty() {
+        return ".".to_owned();
+    }
     let mut out = String::new();
     for part in parts {
         if !out.is_empty() {
             out.push('/');
         }
         out.push_str(part);
-    }
-    if out.is_empty() {
-        out.push('.');
     }
     out
 }

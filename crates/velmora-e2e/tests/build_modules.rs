@@ -251,6 +251,55 @@ fn command_words(argv: &[&str]) -> Vec<String> {
 }
 
 #[test]
+fn the_text_readers_read_as_std_does() {
+    let _guard = lock();
+    // The build script reads words, lines and numbers with loops of its own
+    // (they cost less to compile); each must agree with the std function it
+    // stands for.
+    for text in [
+        "",
+        " ",
+        "a",
+        "  ccache   g++ -m64 ",
+        "\ta\u{a0}b\u{2003}c\u{3000}",
+        "é ü\n",
+        "a\r\nb\n",
+        "a\n\nb",
+        "a\r",
+        "\r\n",
+        "\n",
+    ] {
+        let words: Vec<&str> = text.split_whitespace().collect();
+        assert_eq!(cxx::compiler::split_words(text), words, "{text:?}");
+        assert_eq!(cxx::compiler::trimmed(text), text.trim(), "{text:?}");
+        let mut lines = Vec::new();
+        let mut at = 0;
+        while let Some(line) = cxx::next_line(text, &mut at) {
+            lines.push(line);
+        }
+        assert_eq!(lines, text.lines().collect::<Vec<_>>(), "{text:?}");
+    }
+    for text in [
+        "",
+        "0",
+        "7",
+        "+5",
+        "+",
+        "007",
+        "-1",
+        " 1",
+        "1 ",
+        "1_0",
+        "٣",
+        "18446744073709551615",
+        "18446744073709551616",
+        "99999999999999999999",
+    ] {
+        assert_eq!(cxx::number(text), text.parse::<usize>().ok(), "{text:?}");
+    }
+}
+
+#[test]
 fn depfile_prerequisites() {
     let _guard = lock();
     let cases: [(&str, &[&str]); 5] = [

@@ -2,6 +2,9 @@
 //! profile settings (`OPT_LEVEL`, `DEBUG`, `PROFILE`). A command is its
 //! words (`argv`), which `super::process` turns into a process.
 
+use std::mem::ManuallyDrop;
+use std::process::{Child, Command};
+
 use super::env::{cargo_var, Env};
 use super::units::Unit;
 
@@ -90,6 +93,27 @@ impl Compiler {
             argv.push(flag);
         }
         argv
+    }
+
+    /// Starts `command`, one of this compiler's, with its output going to
+    /// the file `log`. A compiler that cannot be started ends the build,
+    /// with a message that `context` begins.
+    pub fn spawn(&self, command: &mut Command, log: &str, context: &str) -> ManuallyDrop<Child> {
+        match super::spawn_logged(command, log) {
+            Ok(child) => child,
+            Err(e) => super::fail_on(
+                &[
+                    context,
+                    "could not run `",
+                    &self.name(),
+                    "` (from ",
+                    &self.origin,
+                    "): ",
+                ],
+                &e,
+                "",
+            ),
+        }
     }
 
     /// The command that compiles `unit`, up to its input and output.

@@ -65,22 +65,11 @@ pub fn require_cxx20(compiler: &Compiler, probe: &str, log: &str) {
 
 /// Whether `argv` succeeded, and what it printed.
 fn run(argv: &[&str], log: &str, compiler: &Compiler) -> (bool, String) {
-    let success = match super::spawn_logged(&mut super::process(argv), log) {
-        Ok(mut child) => match child.wait() {
-            Ok(status) => status.success(),
-            Err(_) => false,
-        },
-        Err(e) => super::fail_on(
-            &[
-                "velmora-macro needs a C++20 compiler: could not run `",
-                &compiler.name(),
-                "` (from ",
-                &compiler.origin,
-                "): ",
-            ],
-            &e,
-            "",
-        ),
+    let mut command = super::process(argv);
+    let mut child = compiler.spawn(&mut command, log, "velmora-macro needs a C++20 compiler: ");
+    let success = match child.wait() {
+        Ok(status) => status.success(),
+        Err(_) => false,
     };
     (success, super::read(Path::new(log)))
 }

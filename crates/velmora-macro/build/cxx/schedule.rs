@@ -131,20 +131,7 @@ fn start<'a>(compiler: &Compiler, unit: &'a Unit, obj_dir: &str) -> Running<'a> 
         argv.push(arg);
     }
     let mut command = super::process(&argv);
-    let child = match super::spawn_logged(&mut command, &cat(&[&stem, ".log"])) {
-        Ok(child) => child,
-        Err(e) => super::fail_on(
-            &[
-                "could not run `",
-                &compiler.name(),
-                "` (from ",
-                &compiler.origin,
-                "): ",
-            ],
-            &e,
-            "",
-        ),
-    };
+    let child = compiler.spawn(&mut command, &cat(&[&stem, ".log"]), "");
     Running {
         child,
         unit,

@@ -35,7 +35,7 @@
 //!   as fast as `-O0` but keeps the core's stack within its bound; debug
 //!   information only when cargo asks for it.
 //! - The compilers run within cargo's job limit; a compiler without C++20
-//!   is reported once, up front.
+//!   is reported in one message when a unit does not compile.
 //!
 //! ```text
 //! CXX="ccache clang++" CXXFLAGS=-g cargo build -p velmora-macro

@@ -7,6 +7,8 @@
 
 #[path = "../../crates/velmora-macro/build/cxx/mod.rs"]
 mod cxx;
+#[path = "../../crates/velmora-macro/build/cxx/sources.rs"]
+mod sources;
 
 /// The velmora-macro package folder, from this one.
 const MACRO_CRATE: &str = "../../crates/velmora-macro";
@@ -14,7 +16,7 @@ const MACRO_CRATE: &str = "../../crates/velmora-macro";
 fn main() {
     let mut units = cxx::units::core_units(MACRO_CRATE, cxx::schedule::jobs());
     // The text side, as the core's own lexer and printer once were: cold.
-    for source in cxx::units::cpp_files("../text", false) {
+    for source in sources::cpp_files("../text", false) {
         let object = format!("text-{}", file_stem(&source));
         units.push(cxx::units::Unit {
             source,
@@ -22,7 +24,7 @@ fn main() {
             cold: true,
         });
     }
-    for source in cxx::units::cpp_files(".", false) {
+    for source in sources::cpp_files(".", false) {
         let object = format!("tool-{}", source.trim_end_matches(".cpp"));
         units.push(cxx::units::Unit {
             source,

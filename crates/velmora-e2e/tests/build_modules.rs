@@ -11,6 +11,8 @@
 #[allow(dead_code)]
 #[path = "../../velmora-macro/build/cxx/mod.rs"]
 mod cxx;
+#[path = "../../velmora-macro/build/cxx/sources.rs"]
+mod sources;
 
 use std::fs::File;
 use std::io::{Read, Write};
@@ -376,7 +378,7 @@ fn paths_in_normal_form() {
         ),
         ("a/..", "."),
     ] {
-        assert_eq!(cxx::units::normal(path), expected, "{path}");
+        assert_eq!(sources::normal(path), expected, "{path}");
     }
 }
 
@@ -405,7 +407,7 @@ fn every_core_source_is_in_one_unit_file_of_each_layout() {
         assert!(units.iter().all(|u| !u.cold), "{jobs} jobs");
     }
     for layout in [&cxx::units::NARROW_UNITS[..], &cxx::units::WIDE_UNITS[..]] {
-        let problems = cxx::units::layout_problems(".", layout);
+        let problems = sources::layout_problems(".", layout);
         assert!(
             problems.is_empty(),
             "the unit files do not match the sources:{problems}"

@@ -83,7 +83,7 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Object
         }
         // The implicit token covers one compiler; hold no more than the rest.
         if let Some(jobserver) = &mut jobserver {
-            while jobserver.held() + 1 > running.len() && jobserver.held() > 0 {
+            while jobserver.held() > running.len().saturating_sub(1) {
                 jobserver.release();
             }
         }

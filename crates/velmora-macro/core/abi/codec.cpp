@@ -360,8 +360,13 @@ uint8_t* encode(const StreamBuilder& out, size_t* size) {
 
   const size_t records = out.size();
   const size_t text_start = VELMORA_BUFFER_HEADER_SIZE + 4 + VELMORA_BUFFER_RECORD_SIZE * records;
-  // One spare byte: malloc(0) may return null.
-  auto* buffer = static_cast<uint8_t*>(std::malloc(text_start + text_bound + 1));
+  // One spare byte: malloc(0) may return null. Freed again if the arena
+  // runs out of memory before the buffer is handed over.
+  struct Owned {
+    uint8_t* bytes;
+    ~Owned() { std::free(bytes); }
+  } owned{static_cast<uint8_t*>(std::malloc(text_start + text_bound + 1))};
+  uint8_t* const buffer = owned.bytes;
   if (!buffer) return nullptr;
 
   Arena& arena = out.arena();
@@ -416,6 +421,7 @@ uint8_t* encode(const StreamBuilder& out, size_t* size) {
   write_u32(buffer + 16, text_len);
   write_u32(buffer + VELMORA_BUFFER_HEADER_SIZE, checked_u32(records));
   *size = text_start + text_len;
+  owned.bytes = nullptr;
   return buffer;
 }
 

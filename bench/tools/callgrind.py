@@ -10,6 +10,12 @@ macro's own instructions by part (the shim's input flattening and output
 rebuilding, the proc_macro client code, the C++ core, allocation).
 
     python3 bench/tools/callgrind.py [--count 1000] [--macros join,select] [--jobs 4] [--parts]
+                                     [--expand-tool PATH]
+
+With --expand-tool (a built velmora-expand, which writes the pre-built
+expansions), the floor crate is counted too, and each row gives velmora's
+instructions over the floor's: the instruction view of the ratio that
+`bench/run` times.
 
 The crates use the working tree's velmora crates and go to bench/target/cg.
 A third crate per function-like macro calls the procedural macro without
@@ -55,15 +61,19 @@ def invocation(name, form, i, k):
     return floor.replace(f"::bench_floor::{name}_{k}!", f"::velmora::__private::{name}_internal!")
 
 
-def generate(out, repo, count, macros):
-    """The workload crates, macro and plain form; returns their names."""
+def generate(out, repo, count, macros, expand_tool):
+    """The workload crates, macro and plain form (and the floor with an
+    expand tool); returns their names."""
     deps = [("velmora", repo / "crates/velmora"), ("velmora-test", repo / "crates/velmora-test")]
+    if expand_tool:
+        workloads.floor_crate(out, expand_tool)
     names = {}
     for name in macros:
-        for form in FORMS[name]:
+        for form in FORMS[name] + (("floor",) if expand_tool else ()):
             pkg = f"w-{name.replace('_', '-')}-{count}-{form}"
             body = "".join(invocation(name, form, i, i % workloads.VARIANTS) for i in range(count))
-            workloads.write(out / pkg / "Cargo.toml", workloads.manifest(pkg, deps))
+            floor = [("bench-floor", out / "floor")] if form == "floor" else []
+            workloads.write(out / pkg / "Cargo.toml", workloads.manifest(pkg, deps + floor))
             workloads.write(out / pkg / "src/lib.rs", "#![allow(unused, clippy::all)]\n" + workloads.PRELUDE[name] + body)
             names[(name, form)] = pkg
     members = ",\n".join(f'    "{p}"' for p in sorted(names.values()))
@@ -177,11 +187,13 @@ def main():
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--work", type=pathlib.Path, default=pathlib.Path(__file__).resolve().parents[1] / "target/cg")
     parser.add_argument("--parts", action="store_true", help="also print the macro crate's part by symbol")
+    parser.add_argument("--expand-tool", type=pathlib.Path, help="velmora-expand, to count the floor crate too")
     args = parser.parse_args()
     repo = pathlib.Path(__file__).resolve().parents[2]
     macros = args.macros.split(",")
-    names = generate(args.work, repo, args.count, macros)
-    runs = [(m, form, profile) for m in macros for form in FORMS[m] for profile in ("dev", "o3")]
+    names = generate(args.work, repo, args.count, macros, args.expand_tool)
+    forms = {m: FORMS[m] + (("floor",) if args.expand_tool else ()) for m in macros}
+    runs = [(m, form, profile) for m in macros for form in forms[m] for profile in ("dev", "o3")]
     # Builds the dependencies of every crate, once per profile, outside callgrind.
     for profile in ("dev", "o3"):
         expand(args.work, names[(macros[0], "velmora")], profile)
@@ -193,8 +205,8 @@ def main():
 
     n = args.count
     print(f"Instructions per invocation (K) in expand_crate above the plain crate, N = {n}")
-    print("| macro | profile | total | without the wrapper | " + " | ".join(PARTS) + " |")
-    print("|---|---|---|---|" + "---|" * len(PARTS))
+    print("| macro | profile | total | without the wrapper | floor | ÷ floor | " + " | ".join(PARTS) + " |")
+    print("|---|---|---|---|---|---|" + "---|" * len(PARTS))
     for m in macros:
         for profile in ("dev", "o3"):
             v, p = outs[(m, "velmora", profile)], outs[(m, "plain", profile)]
@@ -209,7 +221,10 @@ def main():
             cells = " | ".join(f"{by_part[part] / n / 1000:.1f}" for part in PARTS)
             d = outs.get((m, "direct", profile))
             direct = f"{(total(d) - total(p)) / n / 1000:.1f}" if d else "-"
-            print(f"| {m} | {profile} | {above:.1f} | {direct} | {cells} |")
+            f = outs.get((m, "floor", profile))
+            floor = (total(f) - total(p)) / n / 1000 if f else None
+            floor_cells = f"{floor:.1f} | {above / floor:.2f}×" if floor else "- | -"
+            print(f"| {m} | {profile} | {above:.1f} | {direct} | {floor_cells} | {cells} |")
             if args.parts:
                 top = sorted(((ir, k) for k, ir in excl.items() if os.path.basename(k[0]).startswith("libvelmora_macro")), reverse=True)
                 for ir, (_, fn) in top[:25]:

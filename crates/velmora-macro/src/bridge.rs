@@ -312,6 +312,9 @@ impl<'a> Spans<'a> {
 
     /// The span of a record that names input tree `tree` (not 0, the call
     /// site, which the caller has at hand).
+    // Inlined even in the dev profile, where a call costs more than the
+    // body: this and `placed` run for nearly every output token.
+    #[inline(always)]
     fn get(&mut self, tree: u32, part: u8, resolution: u8) -> Span {
         match resolution {
             SPAN_TREE => self.of(tree, part),
@@ -321,6 +324,7 @@ impl<'a> Spans<'a> {
     }
 
     /// The call site's span located at part `part` of input tree `tree`.
+    #[inline(always)]
     fn placed(&mut self, tree: u32, part: u8) -> Span {
         if let Some((last_tree, last_part, span)) = self.last_placed {
             if last_tree == tree && last_part == part {
@@ -534,6 +538,8 @@ impl Reader<'_> {
 
     /// The identifier of a record, made from its text the first time and
     /// copied after that.
+    // Inlined even in the dev profile: it runs for every identifier.
+    #[inline(always)]
     fn ident(&mut self, flag: u8, a: u32, b: u32, span: Span) -> Ident {
         let raw = flag == 1;
         let slot = match self.made_at.get(a as usize) {

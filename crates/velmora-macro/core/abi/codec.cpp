@@ -369,7 +369,8 @@ uint8_t* encode(const StreamBuilder& out, size_t* size) {
   uint8_t* const buffer = owned.bytes;
   if (!buffer) return nullptr;
 
-  Arena& arena = out.arena();
+  // Scratch memory of its own: encoding leaves the builder's arena as it was.
+  Arena arena;
   TextTable table(arena, buffer + text_start);
   // The open groups, innermost last: where each one's record is and how
   // many trees it holds so far.

@@ -3,13 +3,8 @@
 // the bound ends anything deeper with a clean error, and the stack used at
 // the bound stays well inside the 1 MiB the compiler's thread may give us.
 //
-// The stack is measured, not guessed: each parse runs on a thread whose
-// stack we allocate and fill with a pattern; afterwards the lowest byte that
-// no longer holds the pattern marks the high-water point.
+// The stack is measured, not guessed (`stack_high_water`).
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +16,7 @@
 
 #include "support/flat_input.h"
 #include "support/golden.h"
+#include "support/stack.h"
 #include "syntax/syntax.h"
 #include "token/limits.h"
 
@@ -42,41 +38,6 @@ constexpr size_t kThreadStack = size_t{8} << 20;
 // groups of patterns) stay under this. Unoptimised frames are several times
 // larger, so only the optimised build is held to it.
 constexpr size_t kStackBudget = size_t{800} << 10;
-
-constexpr uint8_t kFill = 0xA5;
-
-// Runs `body` on a thread with a 1 MiB stack of our own and returns how many
-// bytes of it were touched. A page below the stack is inaccessible, so an
-// overflow stops the test instead of writing over other memory.
-size_t stack_high_water(const std::function<void()>& body) {
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  void* mapping = mmap(nullptr, page + kThreadStack, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapping == MAP_FAILED) {
-    ADD_FAILURE() << "cannot map a stack";
-    return 0;
-  }
-  mprotect(mapping, page, PROT_NONE);
-  uint8_t* const stack = static_cast<uint8_t*>(mapping) + page;
-  std::fill(stack, stack + kThreadStack, kFill);
-  pthread_attr_t attr;
-  EXPECT_EQ(pthread_attr_init(&attr), 0);
-  EXPECT_EQ(pthread_attr_setstack(&attr, stack, kThreadStack), 0);
-  pthread_t thread;
-  auto trampoline = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  EXPECT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&body)),
-            0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-  // The stack grows down: the untouched bytes are the low ones.
-  size_t untouched = 0;
-  while (untouched < kThreadStack && stack[untouched] == kFill) ++untouched;
-  munmap(mapping, page + kThreadStack);
-  return kThreadStack - untouched;
-}
 
 // One level of nesting: `before`, then a group of `delimiter` holding
 // `inside_before`, the next level and `inside_after`, then `after`. Without a
@@ -208,7 +169,7 @@ template <class Parse>
 Outcome parse_on_measured_stack(const text::TokenStream& tokens, Parse parse, size_t* high_water) {
   FlatInput input({tokens}, FlatInput::Route::Direct);
   Outcome out;
-  *high_water = stack_high_water([&] {
+  *high_water = stack_high_water(kThreadStack, [&] {
     ParseInput in = input.cursor();
     auto result = parse(in);
     out.ok = result.ok();

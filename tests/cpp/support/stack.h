@@ -19,8 +19,14 @@ inline constexpr size_t kBoundStack = size_t{1} << 20;
 inline constexpr size_t kBoundStack = size_t{4} << 20;
 #endif
 
-// Runs `body` on a thread whose whole stack is `bytes` large; a thread that
-// cannot be made fails the current test.
+// Runs `body` on a thread whose whole stack is `bytes` of our own, filled
+// with a pattern, and returns how many bytes of it were touched: the lowest
+// byte that no longer holds the pattern marks the high-water point. A page
+// below the stack is inaccessible, so an overflow stops the test instead of
+// writing over other memory; a thread that cannot be made fails the test.
+size_t stack_high_water(size_t bytes, const std::function<void()>& body);
+
+// The same when only the running matters.
 void run_with_stack(size_t bytes, const std::function<void()>& body);
 
 // Parses stream 0 of `input` with `rule` (a parse function such as

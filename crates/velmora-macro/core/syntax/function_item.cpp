@@ -36,21 +36,11 @@ Status parse_fn_param(ParseInput& in) {
     }
     return success();
   }
-  if (in.peek_punct("...")) {
-    in.advance();
-    in.advance();
-    in.advance();
-    return success();
-  }
+  if (in.eat_punct("...")) return success();
   VM_CHECK(recognise_pattern(in, false));
   if (!in.peek_punct_exact(":")) return in.error("expected `:`");
   in.advance();
-  if (in.peek_punct("...")) {
-    in.advance();
-    in.advance();
-    in.advance();
-    return success();
-  }
+  if (in.eat_punct("...")) return success();
   return recognise_type(in);
 }
 

@@ -357,12 +357,7 @@ TEST(Item, LongFlatListsAreNotNesting) {
   };
   for (const auto& list : lists) {
     SCOPED_TRACE(list.open);
-    const std::string text = flat_list(list, 50000);
-    FlatInput tokens(text);
-    ParseInput in = tokens.cursor();
-    Status status = parse_item(in);
-    ASSERT_TRUE(status.ok()) << str(status.error().text);
-    EXPECT_TRUE(in.is_empty());
+    expect_whole(parse_item, flat_list(list, 50000));
   }
 }
 

@@ -316,12 +316,7 @@ TEST(Pattern, LongFlatListsAreNotNesting) {
   };
   for (const auto& list : lists) {
     SCOPED_TRACE(list.open);
-    const std::string text = flat_list(list, 50000);
-    FlatInput tokens(text);
-    ParseInput in = tokens.cursor();
-    Result<Pattern> p = parse_pattern(in);
-    ASSERT_TRUE(p.ok()) << str(p.error().text);
-    EXPECT_TRUE(in.is_empty());
+    expect_whole(parse_pattern, flat_list(list, 50000));
   }
 }
 

@@ -451,12 +451,7 @@ TEST(Type, LongFlatListsAreNotNesting) {
   };
   for (const auto& list : lists) {
     SCOPED_TRACE(list.open);
-    const std::string text = flat_list(list, 50000);
-    FlatInput tokens(text);
-    ParseInput in = tokens.cursor();
-    Result<Type> t = parse_type(in);
-    ASSERT_TRUE(t.ok()) << str(t.error().text);
-    EXPECT_TRUE(in.is_empty());
+    expect_whole(parse_type, flat_list(list, 50000));
   }
 }
 

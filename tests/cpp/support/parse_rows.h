@@ -77,6 +77,17 @@ void expect_failure(Rule rule, const Failure& row) {
   EXPECT_EQ(place(source.source(), result.error().start), row.at);
 }
 
+// Parses all of `text` with `rule`, which returns a node or a status: for
+// long inputs, where only acceptance and the end matter.
+template <class Rule>
+void expect_whole(Rule rule, const std::string& text) {
+  FlatInput tokens(text);
+  ParseInput in = tokens.cursor();
+  auto result = rule(in);
+  ASSERT_TRUE(result.ok()) << str(result.error().text);
+  EXPECT_TRUE(in.is_empty());
+}
+
 // `piece` `n` times over: the text of long and deep inputs.
 std::string repeat(std::string_view piece, size_t n);
 

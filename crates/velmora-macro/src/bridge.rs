@@ -479,7 +479,8 @@ impl Reader<'_> {
         );
         let (tree, a, b) = (words[self.at + 1], words[self.at + 2], words[self.at + 3]);
         self.at += RECORD_LEN / 4;
-        // Most template tokens are at the call site: no call for them.
+        // Most template tokens are at the call site: no call for them, and
+        // a punctuation, literal or group is made there already.
         let span = if tree == 0 {
             self.call_site
         } else {
@@ -489,7 +490,9 @@ impl Reader<'_> {
             KIND_IDENT => TokenTree::Ident(self.ident(flag, a, b, span)),
             KIND_LITERAL => {
                 let mut lit = literal(self.text_at(a, b));
-                lit.set_span(span);
+                if tree != 0 {
+                    lit.set_span(span);
+                }
                 TokenTree::Literal(lit)
             }
             KIND_PUNCT => {
@@ -503,7 +506,9 @@ impl Reader<'_> {
                     Spacing::Alone
                 };
                 let mut punct = Punct::new(a as u8 as char, spacing);
-                punct.set_span(span);
+                if tree != 0 {
+                    punct.set_span(span);
+                }
                 TokenTree::Punct(punct)
             }
             KIND_GROUP_OPEN => {
@@ -517,7 +522,9 @@ impl Reader<'_> {
                 let inner = TokenStream::from_iter(GroupTrees { reader: self, hint });
                 self.depth -= 1;
                 let mut group = Group::new(delimiter_of(flag), inner);
-                group.set_span(span);
+                if tree != 0 {
+                    group.set_span(span);
+                }
                 TokenTree::Group(group)
             }
             KIND_GROUP_CLOSE => {

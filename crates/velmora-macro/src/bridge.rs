@@ -399,7 +399,6 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
         at: 0,
         depth: 0,
         text,
-        trees,
         spans: Spans::new(trees),
         call_site: Span::call_site(),
         made_at: vec![0; text.len()],
@@ -425,7 +424,8 @@ struct Reader<'a> {
     at: usize,
     depth: usize,
     text: &'a str,
-    trees: &'a [TokenTree],
+    /// The input trees (`spans.trees`), for the records that hand one back
+    /// and for the spans that name one.
     spans: Spans<'a>,
     call_site: Span,
     /// The identifiers made so far, by their text's offset (1 + index into
@@ -534,7 +534,10 @@ impl Reader<'_> {
                 return None;
             }
             KIND_INPUT_TREE => {
-                let Some(t) = (a as usize).checked_sub(1).and_then(|i| self.trees.get(i)) else {
+                let Some(t) = (a as usize)
+                    .checked_sub(1)
+                    .and_then(|i| self.spans.trees.get(i))
+                else {
                     internal_error(&format!("output refers to the unknown input tree {a}"));
                 };
                 t.clone()

@@ -35,8 +35,7 @@ class Arena {
   // `prefix` followed by `n` in decimal: `_fut3`.
   Text numbered(Text prefix, size_t n);
 
- private:
- public:
+  // Public only so that arena.cpp can size its header at file scope.
   struct Block;
 
  private:

@@ -1,7 +1,6 @@
 //! velmora-macro's build script modules (`crates/velmora-macro/build/cxx`),
-//! run as a library: the compiler command and the setting lookup, the
-//! depfile check, the path normal form and the jobserver client on a real
-//! pipe and a real fifo. (They live here, since the macro crate's package
+//! run as a library: the compiler command and the setting lookup, the path
+//! normal form and the jobserver client on a real pipe and a real fifo. (They live here, since the macro crate's package
 //! carries no tests.)
 //!
 //! The settings come from the process environment, so every test here
@@ -18,7 +17,6 @@ use std::fs::File;
 use std::io::{Read, Write};
 use std::path::{Path, PathBuf};
 use std::sync::{Mutex, MutexGuard};
-use std::time::{Duration, SystemTime};
 
 use cxx::env::Env;
 
@@ -299,71 +297,6 @@ fn the_text_readers_read_as_std_does() {
     ] {
         assert_eq!(cxx::number(text), text.parse::<usize>().ok(), "{text:?}");
     }
-}
-
-#[test]
-fn depfile_prerequisites() {
-    let _guard = lock();
-    let cases: [(&str, &[&str]); 5] = [
-        ("o.o: a.cpp b.h\n", &["a.cpp", "b.h"]),
-        (
-            "o.o: a.cpp \\\n  dir/b.h \\\r\n c.h",
-            &["a.cpp", "dir/b.h", "c.h"],
-        ),
-        (
-            "o.o: with\\ space.h hash\\#.h",
-            &["with space.h", "hash#.h"],
-        ),
-        ("o.o: ünï/cödé.h", &["ünï/cödé.h"]),
-        ("no prerequisites", &[]),
-    ];
-    for (text, expected) in cases {
-        assert_eq!(cxx::depfile::inputs(text), expected, "{text:?}");
-    }
-}
-
-#[test]
-fn an_object_is_current_while_no_input_is_newer() {
-    let _guard = lock();
-    let dir = scratch("depfile");
-    let input = dir.join("a.h");
-    let object = dir.join("a.o");
-    let depfile = dir.join("a.d");
-    std::fs::write(&input, "").unwrap();
-    std::fs::write(&object, "").unwrap();
-    std::fs::write(&depfile, format!("a.o: {}\n", input.display())).unwrap();
-    let now = SystemTime::now();
-    set_modified(&input, now - Duration::from_secs(10));
-    set_modified(&object, now);
-    assert!(cxx::depfile::up_to_date(&object, &depfile));
-    set_modified(&input, now + Duration::from_secs(10));
-    assert!(
-        !cxx::depfile::up_to_date(&object, &depfile),
-        "an input is newer"
-    );
-    set_modified(&input, now - Duration::from_secs(10));
-    std::fs::remove_file(&input).unwrap();
-    assert!(
-        !cxx::depfile::up_to_date(&object, &depfile),
-        "an input is gone"
-    );
-    assert!(
-        !cxx::depfile::up_to_date(&object, &dir.join("none.d")),
-        "no depfile"
-    );
-    assert!(
-        !cxx::depfile::up_to_date(&dir.join("none.o"), &depfile),
-        "no object"
-    );
-}
-
-fn set_modified(path: &Path, time: SystemTime) {
-    File::options()
-        .write(true)
-        .open(path)
-        .unwrap()
-        .set_modified(time)
-        .unwrap();
 }
 
 #[test]

@@ -120,17 +120,6 @@ impl Compiler {
     pub fn unit_command(&self, unit: &Unit) -> Vec<&str> {
         self.command(if unit.cold { self.cold_opt } else { self.opt })
     }
-
-    /// Everything that decides what the objects hold, as recorded beside
-    /// them.
-    pub fn describe(&self) -> String {
-        super::cat(&[
-            "(cold: ",
-            self.cold_opt,
-            ") ",
-            &joined(&self.command(self.opt)),
-        ])
-    }
 }
 
 /// `words` as `&str`.

@@ -1,10 +1,10 @@
 //! Building a C++ static library the way the ecosystem's C/C++ builds do:
 //! the compiler, flags and archiver from the environment (`env`,
 //! `compiler`), the units compiled side by side within cargo's job limit
-//! (`schedule`, `jobserver`), an unchanged unit not compiled again
-//! (`depfile`), and the objects archived and linked (`archive`). When a unit
-//! does not compile, a check of whether the compiler takes C++20 at all
-//! (`probe`) tells the one likely cause from an error in the code.
+//! (`schedule`, `jobserver`), and the objects archived and linked
+//! (`archive`). When a unit does not compile, a check of whether the
+//! compiler takes C++20 at all (`probe`) tells the one likely cause from an
+//! error in the code.
 //!
 //! Paths given to the compiler are relative to the package folder, the
 //! build script's working directory, so that it sees the same command and
@@ -30,7 +30,6 @@
 
 pub mod archive;
 pub mod compiler;
-pub mod depfile;
 pub mod env;
 pub mod jobserver;
 pub mod probe;

@@ -1,8 +1,9 @@
 //! Compiling the units side by side: one compiler process per unit, as many
-//! at once as cargo's jobserver allows (or `NUM_JOBS` without one), each
-//! compiling to `NAME.o.partial` that becomes `NAME.o` only once complete, so
-//! that an interrupted build leaves no object that looks current. A unit
-//! whose object is current (`depfile`) is not compiled again.
+//! at once as cargo's jobserver allows (or `NUM_JOBS` without one). Every
+//! run compiles every unit: cargo runs the script again only when a source
+//! or a setting changed, and a check of which objects are still current
+//! would cost every user's build more to compile than it saves a
+//! developer's rebuild.
 
 use std::mem::ManuallyDrop;
 use std::path::Path;
@@ -37,18 +38,8 @@ const POLL: Duration = Duration::from_millis(5);
 
 /// The objects of `units` compiled into `obj_dir`, or what failed.
 pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Objects {
-    // Every object present was compiled with the flags in the stamp: when
-    // they change, the old objects go before the new stamp is written.
-    let stamp = cat(&[obj_dir, "/flags"]);
-    let flags = compiler.describe();
-    if super::read(Path::new(stamp.as_str())).as_str() != flags.as_str() {
-        let _ = std::fs::remove_dir_all(Path::new(obj_dir));
-        if let Err(e) = std::fs::create_dir_all(Path::new(obj_dir)) {
-            super::fail_on(&["cannot create ", obj_dir, ": "], &e, "");
-        }
-        if let Err(e) = std::fs::write(Path::new(stamp.as_str()), flags.as_bytes()) {
-            super::fail_on(&["cannot write ", &stamp, ": "], &e, "");
-        }
+    if let Err(e) = std::fs::create_dir_all(Path::new(obj_dir)) {
+        super::fail_on(&["cannot create ", obj_dir, ": "], &e, "");
     }
 
     let mut objects = Objects {
@@ -66,9 +57,8 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Object
     };
     let jobs = jobs();
     let mut running: Vec<Running> = Vec::new();
-    // The next unit to look at, and whether it was found to need compiling
-    // (and waits for a token).
-    let (mut next, mut stale) = (0, false);
+    // The next unit to start.
+    let mut next = 0;
     loop {
         let mut i = 0;
         while i < running.len() {
@@ -90,19 +80,6 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Object
         // After a failure no new unit starts: the error is shown as soon as
         // the running ones end.
         while next < units.len() && objects.failures.is_empty() {
-            if !stale {
-                // `NAME.o` is current when no file `NAME.d` names is newer.
-                let object = &objects.paths[next];
-                let depfile = cat(&[&object[..object.len() - 1], "d"]);
-                if super::depfile::up_to_date(
-                    Path::new(object.as_str()),
-                    Path::new(depfile.as_str()),
-                ) {
-                    next += 1;
-                    continue;
-                }
-                stale = true;
-            }
             let free = match &mut jobserver {
                 Some(jobserver) => running.len() <= jobserver.held() || jobserver.try_acquire(),
                 None => running.len() < jobs,
@@ -111,7 +88,7 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Object
                 break;
             }
             running.push(start(compiler, &units[next], obj_dir));
-            (next, stale) = (next + 1, false);
+            next += 1;
         }
         if running.is_empty() {
             break;
@@ -123,10 +100,9 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Object
 
 fn start<'a>(compiler: &Compiler, unit: &'a Unit, obj_dir: &str) -> Running<'a> {
     let stem = cat(&[obj_dir, "/", &unit.object]);
-    let depfile = cat(&[&stem, ".d"]);
-    let partial = cat(&[&stem, ".o.partial"]);
+    let object = cat(&[&stem, ".o"]);
     let mut argv = compiler.unit_command(unit);
-    let tail: &[&str] = &["-MMD", "-MF", &depfile, "-c", &unit.source, "-o", &partial];
+    let tail: &[&str] = &["-c", &unit.source, "-o", &object];
     for &arg in tail {
         argv.push(arg);
     }
@@ -158,11 +134,6 @@ fn finish(done: &Running, success: bool, objects: &mut Objects) {
             objects.failures.push_str(part);
         }
         return;
-    }
-    let partial = cat(&[stem, ".o.partial"]);
-    let object = cat(&[stem, ".o"]);
-    if let Err(e) = std::fs::rename(Path::new(partial.as_str()), Path::new(object.as_str())) {
-        super::fail_on(&["cannot move ", stem, ".o into place: "], &e, "");
     }
     let mut at = 0;
     while let Some(line) = super::next_line(&log, &mut at) {

@@ -1,12 +1,13 @@
 // Throughput of the C++ core alone, no compiler: every expander on decoded
 // input of 1, 10 and 1000 operands/cases/statements, the boundary's decode
 // and encode, and the whole C ABI call. Reports input records (tokens and
-// group closes) per second and heap bytes and allocations per expansion
-// (counted by the replacement operator new below; the core's arena takes
-// its blocks from malloc, which that does not see). Figures only; nothing
-// here asserts.
+// group closes) per second, the time per output token (`s/output`), and
+// heap bytes and allocations per expansion (counted by the replacement
+// operator new below; the core's arena takes its blocks from malloc, which
+// that does not see). Figures only; nothing here asserts.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "abi/codec.h"
@@ -139,6 +141,10 @@ void measure(benchmark::State& state, size_t input_tokens, const std::function<s
   state.counters["output"] = static_cast<double>(output);
   state.counters["tokens/s"] =
       benchmark::Counter(runs * static_cast<double>(input_tokens), benchmark::Counter::kIsRate);
+  // Seconds per output token (per output byte for the whole C ABI call).
+  state.counters["s/output"] =
+      benchmark::Counter(runs * static_cast<double>(output),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["bytes/call"] = static_cast<double>(g_bytes.load() - bytes) / runs;
   state.counters["allocs/call"] = static_cast<double>(g_allocations.load() - allocations) / runs;
 }
@@ -233,4 +239,29 @@ BENCHMARK(BM_capi_join) SIZES;
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// rustc replaces malloc with jemalloc, which keeps the pages that one call
+// frees for the next. glibc's defaults give a large call's memory back to
+// the system and fault it in again on the next call, which at 1000 operands
+// costs more than the expansion itself; `--malloc=glibc` keeps them.
+int main(int argc, char** argv) {
+  bool glibc_defaults = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--malloc=glibc") {
+      glibc_defaults = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  if (!glibc_defaults) {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

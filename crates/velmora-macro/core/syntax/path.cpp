@@ -24,6 +24,32 @@ constexpr Text kReservedWords[] = {
 #include "token/keywords.def"
 #undef VM_KEYWORD
 };
+constexpr uint32_t kReservedCount = sizeof(kReservedWords) / sizeof(kReservedWords[0]);
+
+// Where the words of each first letter start in kReservedWords: the table is
+// in alphabetical order, so they are one run per letter, and an identifier is
+// compared only with the few words that share its first letter.
+struct LetterRuns {
+  uint8_t start[27];
+};
+constexpr LetterRuns letter_runs() {
+  LetterRuns runs{};
+  uint32_t i = 0;
+  for (uint32_t letter = 0; letter <= 26; ++letter) {
+    while (i < kReservedCount && static_cast<uint32_t>(kReservedWords[i][0] - 'a') < letter) ++i;
+    runs.start[letter] = static_cast<uint8_t>(i);
+  }
+  return runs;
+}
+constexpr bool in_letter_order() {
+  for (uint32_t i = 1; i < kReservedCount; ++i) {
+    if (kReservedWords[i - 1][0] > kReservedWords[i][0]) return false;
+  }
+  return true;
+}
+constexpr LetterRuns kLetterRuns = letter_runs();
+static_assert(in_letter_order() && kLetterRuns.start[26] == kReservedCount,
+              "the reserved words start with a to z, in alphabetical order");
 
 bool is_path_keyword(Text text) {
   return text == "self" || text == "Self" || text == "super" || text == "crate" || text == "$crate";
@@ -162,8 +188,9 @@ bool is_reserved_word(Text text) {
   // Every reserved word is 2 to 8 lowercase letters: most identifiers are
   // told apart without a comparison.
   if (text.size < 2 || text.size > 8 || text[0] < 'a' || text[0] > 'z') return false;
-  for (Text word : kReservedWords) {
-    if (word == text) return true;
+  const uint32_t letter = static_cast<uint32_t>(text[0] - 'a');
+  for (uint32_t i = kLetterRuns.start[letter]; i < kLetterRuns.start[letter + 1]; ++i) {
+    if (kReservedWords[i] == text) return true;
   }
   return false;
 }

@@ -30,6 +30,31 @@ constexpr BinaryOp kBinaryOps[] = {
 constexpr const BinaryOp& kCast = kBinaryOps[sizeof(kBinaryOps) / sizeof(kBinaryOps[0]) - 1];
 static_assert(kCast.text.size == 2 && kCast.text[0] == 'a' && kCast.text[1] == 's');
 
+// The punctuation operators by their first character: for each, the
+// indices of its operators in kBinaryOps, each plus one, ended by 0. After
+// most operands comes `,`, `;` or a close, whose list is empty.
+struct OperatorsByStart {
+  uint8_t ops[128][5];
+};
+constexpr OperatorsByStart operators_by_start() {
+  OperatorsByStart table{};
+  for (uint32_t i = 0; &kBinaryOps[i] != &kCast; ++i) {
+    uint8_t* list = table.ops[static_cast<unsigned char>(kBinaryOps[i].text[0])];
+    uint32_t n = 0;
+    while (list[n]) ++n;
+    list[n] = static_cast<uint8_t>(i + 1);
+  }
+  return table;
+}
+constexpr OperatorsByStart kOperatorsByStart = operators_by_start();
+constexpr bool every_list_ended() {
+  for (const auto& list : kOperatorsByStart.ops) {
+    if (list[4] != 0) return false;
+  }
+  return true;
+}
+static_assert(every_list_ended(), "at most four operators start with one character");
+
 Prec next_level(Prec p) { return static_cast<Prec>(static_cast<uint8_t>(p) + 1); }
 
 // The binary operator at the cursor: the longest entry spelled there, unless
@@ -40,10 +65,11 @@ const BinaryOp* peek_binary_op(const ParseInput& in) {
   // Runs after every operand: only the operators that start with the next
   // character are tried.
   const TokenTree* first = in.peek();
-  if (!first || !first->is_punct()) return nullptr;
+  if (!first || !first->is_punct() || static_cast<unsigned char>(first->ch) >= 128) return nullptr;
   const BinaryOp* best = nullptr;
-  for (const BinaryOp& op : kBinaryOps) {
-    if (op.text[0] != first->ch || !in.peek_punct(op.text)) continue;
+  for (const uint8_t* i = kOperatorsByStart.ops[static_cast<unsigned char>(first->ch)]; *i; ++i) {
+    const BinaryOp& op = kBinaryOps[*i - 1];
+    if (!in.peek_punct(op.text)) continue;
     if (!best || op.text.size > best->text.size) best = &op;
   }
   if (!best) return nullptr;

@@ -18,7 +18,10 @@ struct TemplateToken {
   char separator = 0;  // Repeat: the punctuation between repetitions, if any
   uint32_t end = 0;    // Repeat: how many tokens on its RepeatEnd is
   OutToken token;      // Token
-  Text name;           // Placeholder
+  // Token: the run of tokens that starts here, as one array, which renders
+  // with one copy; empty within a run.
+  Piece run;
+  Text name;  // Placeholder
 };
 
 namespace {
@@ -220,7 +223,10 @@ void render_range(const TemplateToken* t, const TemplateToken* end,
                   std::initializer_list<Binding> bindings, uint32_t index, StreamBuilder& out) {
   for (; t != end; ++t) {
     switch (t->kind) {
-      case Kind::Token: out.append(t->token); break;
+      case Kind::Token:
+        out.append(t->run);
+        t += t->run.size - 1;
+        break;
       case Kind::Placeholder: {
         const Fragment& f = lookup(bindings, t->name);
         if (!f.is_list()) {
@@ -276,9 +282,26 @@ Template::Template(Text source) {
   size_ = TemplateLexer(source, tokens).run();
   auto* fitted = static_cast<TemplateToken*>(std::realloc(tokens, sizeof(TemplateToken) * size_));
   tokens_ = fitted ? fitted : tokens;
+  // Each run of plain tokens, copied out in order.
+  runs_ = static_cast<OutToken*>(std::malloc(sizeof(OutToken) * (size_ ? size_ : 1)));
+  if (!runs_) throw std::bad_alloc();
+  uint32_t copied = 0;
+  for (uint32_t i = 0; i < size_;) {
+    if (tokens_[i].kind != Kind::Token) {
+      ++i;
+      continue;
+    }
+    TemplateToken& first = tokens_[i];
+    first.run.data = runs_ + copied;
+    for (; i < size_ && tokens_[i].kind == Kind::Token; ++i) runs_[copied++] = tokens_[i].token;
+    first.run.size = static_cast<uint32_t>(runs_ + copied - first.run.data);
+  }
 }
 
-Template::~Template() { std::free(tokens_); }
+Template::~Template() {
+  std::free(tokens_);
+  std::free(runs_);
+}
 
 void Template::render(StreamBuilder& out, std::initializer_list<Binding> bindings) const {
   render_range(tokens_, tokens_ + size_, bindings, kNoIndex, out);

@@ -81,6 +81,7 @@ class Template {
  private:
   TemplateToken* tokens_ = nullptr;
   uint32_t size_ = 0;
+  OutToken* runs_ = nullptr;  // the tokens' runs (`TemplateToken::run`)
 };
 
 }  // namespace velmora

@@ -64,7 +64,8 @@ void StreamBuilder::stream(TokenStream s) {
 
 void StreamBuilder::append(Piece p) {
   tokens_.reserve(*arena_, tokens_.size + p.size);
-  for (uint32_t i = 0; i < p.size; ++i) tokens_.push(*arena_, p.data[i]);
+  if (p.size) __builtin_memcpy(tokens_.data + tokens_.size, p.data, sizeof(OutToken) * p.size);
+  tokens_.size += p.size;
 }
 
 void StreamBuilder::place_at(Span at, uint32_t from) {

@@ -4,13 +4,14 @@
 
 namespace velmora {
 
-bool ParseInput::peek_punct(Text op, size_t n) const {
-  for (uint32_t i = 0; i < op.size; ++i) {
-    const TokenTree* t = peek(n + i);
+bool ParseInput::peek_punct_rest(Text op, size_t n) const {
+  const TokenTree* t = peek(n);
+  for (uint32_t i = 1; i < op.size; ++i) {
+    if (!t->is_joint()) return false;
+    t = peek(n + i);
     if (!t || !t->is_punct(op[i])) return false;
-    if (i + 1 < op.size && !t->is_joint()) return false;
   }
-  return !op.empty();
+  return true;
 }
 
 bool ParseInput::peek_punct_exact(Text op, size_t n) const {

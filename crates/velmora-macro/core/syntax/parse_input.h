@@ -51,8 +51,12 @@ class ParseInput {
     return t && t->is_ident(text);
   }
   // True when the next tokens spell the operator `op` (`=`, `=>`, `::`,
-  // `..=`): each punctuation but the last joint to the next.
-  bool peek_punct(Text op, size_t n = 0) const;
+  // `..=`): each punctuation but the last joint to the next. The first
+  // character is tested inline, since it turns most calls away.
+  VM_INLINE bool peek_punct(Text op, size_t n = 0) const {
+    const TokenTree* t = peek(n);
+    return !op.empty() && t && t->is_punct(op[0]) && (op.size == 1 || peek_punct_rest(op, n));
+  }
   // Like `peek_punct`, but false when the operator is only the start of a
   // longer one (`=` before `=>` or `==`, `<` of `<=`, `|` of `||`).
   bool peek_punct_exact(Text op, size_t n = 0) const;
@@ -108,6 +112,9 @@ class ParseInput {
   [[gnu::noinline]] const SyntaxError& error_at(Text message, Span start, Span end) const;
 
  private:
+  // `peek_punct` past its first character, which is at `n`.
+  bool peek_punct_rest(Text op, size_t n) const;
+
   const TokenTree* pos_;
   const TokenTree* end_;
   Arena* arena_;

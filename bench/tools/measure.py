@@ -36,7 +36,9 @@ SYN_REFERENCE = {
 # The parse-and-re-emit references of the expression-list workload.
 TUPLE_REFERENCE = {"syn": (590, 190), "rebuild": (74, None), "wrap": (20, None)}
 BUILD_REFERENCE = {"bench-syn-tuple": (2.70, 4.45), "bench-zero-dep": (0.20, 0.31)}
-GOAL_DEV, GOAL_O3 = 0.35, 0.75
+GOAL_DEV, GOAL_O3 = 0.35, 0.6
+# Velmora over the floor, per invocation, in either profile.
+GOAL_FLOOR = 1.25
 GOAL_BUILD_WALL, GOAL_BUILD_CPU = 0.5, 1.0
 
 EXPAND_LINE = re.compile(r"time:\s+([0-9.]+);.*\sexpand_crate$", re.M)
@@ -91,6 +93,18 @@ def spread(values, scale=1.0, digits=0):
 
 def med(values):
     return statistics.median(values) if values else float("nan")
+
+
+def judged(ratio, goal):
+    return f"{ratio:.2f} {'met' if ratio <= goal else 'NOT met'}"
+
+
+def over_floor(velmora, floor):
+    """Velmora over the floor within each repetition, judged on the median."""
+    ratios = [v / f for v, f in zip(velmora, floor) if f > 0]
+    if not ratios:
+        return "-"
+    return f"{spread(ratios, digits=2)} {'met' if med(ratios) <= GOAL_FLOOR else 'NOT met'}"
 
 
 def rotate(items, r):
@@ -169,12 +183,16 @@ def table(builds, times, walls, groups):
         scale_dev = med(per_invocation(times[(tuple_key, "dev")], "syn", n)) / TUPLE_REFERENCE["syn"][0]
         scale_o3 = med(per_invocation(times[(tuple_key, "o3")], "syn", n)) / TUPLE_REFERENCE["syn"][1]
     out.append(
-        f"Ratios are velmora over the reference; in brackets over the reference scaled by this machine's speed "
-        f"(the syn macro here over its reference figure: dev {scale_dev:.2f}×, o3 {scale_o3:.2f}×)."
+        f"Ratios to the syn implementation are velmora over its reference figure; in brackets over the reference "
+        f"scaled by this machine's speed (the syn macro here over its reference figure: dev {scale_dev:.2f}×, "
+        f"o3 {scale_o3:.2f}×). Ratios to the floor are taken within each repetition: median (min–max)."
     )
     out.append("")
-    out.append("| macro | n | velmora dev | floor dev | velmora o3 | floor o3 | syn ref dev / o3 | ratio dev (≤ 0.35) | ratio o3 (≤ 0.75) | velmora − floor dev | check wall, µs/inv |")
-    out.append("|---|---|---|---|---|---|---|---|---|---|---|")
+    out.append(
+        f"| macro | n | velmora dev | floor dev | velmora o3 | floor o3 | ÷ floor dev (≤ {GOAL_FLOOR}) | ÷ floor o3 (≤ {GOAL_FLOOR}) "
+        f"| syn ref dev / o3 | ÷ syn dev (≤ {GOAL_DEV}) | ÷ syn o3 (≤ {GOAL_O3}) | velmora − floor dev | check wall, µs/inv |"
+    )
+    out.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for key, forms in groups.items():
         name, n = key
         if name == "tuple":
@@ -188,9 +206,10 @@ def table(builds, times, walls, groups):
         wall = walls.get(key, {})
         check = spread(per_invocation(wall, "velmora", n)) if wall else "-"
         out.append(
-            f"| {name} | {n} | {spread(v_dev)} | {spread(f_dev)} | {spread(v_o3)} | {spread(f_o3)} | {ref_dev} / {ref_o3} | "
-            f"{r_dev:.2f} {'met' if r_dev <= GOAL_DEV else 'NOT met'} [{r_dev / scale_dev:.2f}] | "
-            f"{r_o3:.2f} {'met' if r_o3 <= GOAL_O3 else 'NOT met'} [{r_o3 / scale_o3:.2f}] | {spread(dist)} | {check} |"
+            f"| {name} | {n} | {spread(v_dev)} | {spread(f_dev)} | {spread(v_o3)} | {spread(f_o3)} | "
+            f"{over_floor(v_dev, f_dev)} | {over_floor(v_o3, f_o3)} | {ref_dev} / {ref_o3} | "
+            f"{judged(r_dev, GOAL_DEV)} [{r_dev / scale_dev:.2f}] | {judged(r_o3, GOAL_O3)} [{r_o3 / scale_o3:.2f}] | "
+            f"{spread(dist)} | {check} |"
         )
     counts = sorted({n for name, n in groups if name != "tuple"})
     if len(counts) > 1:

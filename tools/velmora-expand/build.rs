@@ -19,16 +19,16 @@ fn main() {
     for source in sources::cpp_files("../text", false) {
         let object = format!("text-{}", file_stem(&source));
         units.push(cxx::units::Unit {
-            source,
-            object,
+            source: cxx::leak(source),
+            object: cxx::leak(object),
             cold: true,
         });
     }
     for source in sources::cpp_files(".", false) {
         let object = format!("tool-{}", source.trim_end_matches(".cpp"));
         units.push(cxx::units::Unit {
-            source,
-            object,
+            source: cxx::leak(source),
+            object: cxx::leak(object),
             cold: false,
         });
     }
@@ -36,7 +36,7 @@ fn main() {
         name: "velmora_expand_tool",
         // `tools`, for the text side's `text/…` headers.
         include_dirs: &["../../crates/velmora-macro/core", ".."],
-        units,
+        units: &units,
         probe: "../../crates/velmora-macro/build/cxx/cxx20_probe.cpp",
     });
 }

@@ -108,7 +108,7 @@ fn the_most_specific_form_of_a_setting_wins() {
                 .iter()
                 .find(|(v, _)| *v == var)
                 .map(|(_, value)| *value);
-            (var.to_owned(), value.unwrap_or_default().to_owned())
+            (var, value.unwrap_or_default())
         });
         assert_eq!(found, expected, "{vars:?}");
     }
@@ -120,7 +120,7 @@ fn the_most_specific_form_of_a_setting_wins() {
         &[("HOST_CXX", "h"), ("TARGET_CXX", "t")],
         || Env::from_cargo().setting("CXX").map(|s| s.var),
     );
-    assert_eq!(found.as_deref(), Some("TARGET_CXX"));
+    assert_eq!(found, Some("TARGET_CXX"));
 }
 
 #[test]
@@ -186,11 +186,11 @@ fn launcher_and_compiler_come_first_our_flags_then_the_users() {
                 let mut env = Env::from_cargo();
                 let compiler = cxx::compiler::Compiler::from_env(&mut env, &["core"]);
                 let unit = cxx::units::Unit {
-                    source: "units/x.cpp".to_owned(),
-                    object: "x".to_owned(),
+                    source: "units/x.cpp",
+                    object: "x",
                     cold: false,
                 };
-                command_words(&compiler.unit_command(&unit))
+                command_words(compiler.unit_command(&unit))
             },
         );
         // The expected words appear in this order, the launcher and the
@@ -229,13 +229,13 @@ fn the_core_follows_the_opt_level_and_the_cold_unit_stays_at_og() {
         let (hot_words, cold_words) = with_env(TARGET, TARGET, &[("OPT_LEVEL", opt)], || {
             let compiler = cxx::compiler::Compiler::from_env(&mut Env::from_cargo(), &[]);
             let unit = |cold| cxx::units::Unit {
-                source: "u.cpp".to_owned(),
-                object: "u".to_owned(),
+                source: "u.cpp",
+                object: "u",
                 cold,
             };
             (
-                command_words(&compiler.unit_command(&unit(false))),
-                command_words(&compiler.unit_command(&unit(true))),
+                command_words(compiler.unit_command(&unit(false))),
+                command_words(compiler.unit_command(&unit(true))),
             )
         });
         assert!(hot_words.iter().any(|w| w == hot), "{opt}: {hot_words:?}");
@@ -335,7 +335,7 @@ fn every_core_source_is_in_one_unit_file_of_each_layout() {
     std::env::set_current_dir(dir).unwrap();
     for (jobs, want) in [(1, narrow), (2, narrow), (3, narrow), (4, wide), (15, wide)] {
         let units = cxx::units::core_units(".", jobs);
-        let names: Vec<&str> = units.iter().map(|u| u.source.as_str()).collect();
+        let names: Vec<&str> = units.iter().map(|u| u.source).collect();
         assert_eq!(names, want, "{jobs} jobs");
         assert!(units.iter().all(|u| !u.cold), "{jobs} jobs");
     }
@@ -350,7 +350,7 @@ fn every_core_source_is_in_one_unit_file_of_each_layout() {
 }
 
 /// Tokens the jobserver holds after each step: acquire while there are
-/// tokens, release one, and give the rest back when dropped.
+/// tokens, release one, take it again, and give them all back.
 fn exercise(makeflags: &str, mut feed: impl Write, mut drain: impl Read) {
     let mut jobserver = cxx::jobserver::Jobserver::from_makeflags(makeflags)
         .unwrap_or_else(|| panic!("no jobserver from {makeflags:?}"));
@@ -362,10 +362,13 @@ fn exercise(makeflags: &str, mut feed: impl Write, mut drain: impl Read) {
     assert_eq!(jobserver.held(), 2);
     jobserver.release();
     assert!(jobserver.try_acquire(), "a released token is free again");
-    drop(jobserver);
+    jobserver.release();
+    jobserver.release();
+    jobserver.release();
+    assert_eq!(jobserver.held(), 0);
     let mut back = [0u8; 2];
     drain.read_exact(&mut back).unwrap();
-    assert_eq!(&back, b"++", "both tokens given back on drop");
+    assert_eq!(&back, b"++", "both tokens given back");
 }
 
 #[cfg(target_os = "linux")]

@@ -1,6 +1,6 @@
 //! The compiler command and its flags, from `CXX`, `CXXFLAGS` and cargo's
 //! profile settings (`OPT_LEVEL`, `DEBUG`, `PROFILE`). A command is its
-//! words (`argv`), which `super::process` turns into a process.
+//! words, which `super::process` turns into a process.
 
 use std::mem::ManuallyDrop;
 use std::process::{Child, Command};
@@ -12,16 +12,16 @@ pub struct Compiler {
     /// `CXX` split into words: the compiler, or a launcher such as
     /// `ccache`/`sccache`/`distcc` followed by the compiler, and its own
     /// arguments; `c++` when unset.
-    pub words: Vec<String>,
+    pub words: &'static [&'static str],
     /// Where `words` came from, for messages: a variable, or "the default".
-    pub origin: String,
-    /// Our flags; the optimisation follows them, then `CXXFLAGS`
-    /// (`user_flags`), so that the user has the last word.
-    flags: Vec<String>,
-    pub user_flags: Vec<String>,
-    /// The optimisation of the code expansions run, and of cold code.
-    pub opt: &'static str,
-    cold_opt: &'static str,
+    pub origin: &'static str,
+    /// `CXXFLAGS`, which come last, so that the user has the last word.
+    pub user_flags: &'static [&'static str],
+    /// The whole command up to the input and output: `words`, our flags,
+    /// the optimisation, then `user_flags`; for the code expansions run, and
+    /// for cold code.
+    pub hot: &'static [&'static str],
+    cold: &'static [&'static str],
 }
 
 /// The flags every unit gets first.
@@ -37,62 +37,54 @@ const FLAGS: &[&str] = &[
 impl Compiler {
     pub fn from_env(env: &mut Env, include_dirs: &[&str]) -> Compiler {
         let (words, origin) = match env.program_setting("CXX") {
-            Some(cxx) => (split_words(&cxx.value), cxx.var),
-            None => (split_words("c++"), "the default".to_owned()),
+            Some(cxx) => (split_words(cxx.value), cxx.var),
+            None => (split_words("c++"), "the default"),
         };
-        let (opt, cold_opt) = optimisation(&cargo_var("OPT_LEVEL"));
-        let mut flags = Vec::new();
+        let (opt, cold_opt) = optimisation(cargo_var("OPT_LEVEL"));
+        let flags = super::leak_box(Vec::new());
         for &flag in FLAGS {
-            flags.push(flag.to_owned());
+            flags.push(flag);
         }
         // `-g` when cargo's `DEBUG` asks for debug information.
-        match cargo_var("DEBUG").as_str() {
+        match cargo_var("DEBUG") {
             "" | "false" | "0" | "none" => {}
-            "line-tables-only" | "line-directives-only" => flags.push("-g1".to_owned()),
-            _ => flags.push("-g".to_owned()),
+            "line-tables-only" | "line-directives-only" => flags.push("-g1"),
+            _ => flags.push("-g"),
         }
-        if cargo_var("PROFILE").as_str() == "release" {
-            flags.push("-DNDEBUG".to_owned());
+        if cargo_var("PROFILE") == "release" {
+            flags.push("-DNDEBUG");
         }
         // Test builds only: reserved identifiers in an input make the core
         // throw, to show that faults reach rustc as failed expansions.
         if std::env::var("CARGO_FEATURE_FAULT_INJECTION").is_ok() {
-            flags.push("-DVELMORA_FAULT_INJECTION".to_owned());
+            flags.push("-DVELMORA_FAULT_INJECTION");
         }
         for dir in include_dirs {
             flags.push(super::cat(&["-I", dir]));
         }
         let user_flags = match env.setting("CXXFLAGS") {
-            Some(setting) => split_words(&setting.value),
-            None => Vec::new(),
+            Some(setting) => split_words(setting.value),
+            None => &[],
         };
         Compiler {
             words,
             origin,
-            flags,
             user_flags,
-            opt,
-            cold_opt,
+            hot: command(&[words, flags, &[opt], user_flags]),
+            cold: command(&[words, flags, &[cold_opt], user_flags]),
         }
     }
 
     /// The compiler as the user named it, e.g. `ccache g++`.
-    pub fn name(&self) -> String {
-        joined(&strs(&self.words))
-    }
-
-    /// The compiler with every flag, at optimisation `opt`, up to the
-    /// input and output.
-    pub fn command<'a>(&'a self, opt: &'a str) -> Vec<&'a str> {
-        let mut argv = strs(&self.words);
-        for flag in &self.flags {
-            argv.push(flag);
+    pub fn name(&self) -> &'static str {
+        let name = super::text();
+        for word in self.words {
+            if !name.is_empty() {
+                name.push(' ');
+            }
+            name.push_str(word);
         }
-        argv.push(opt);
-        for flag in &self.user_flags {
-            argv.push(flag);
-        }
-        argv
+        name
     }
 
     /// Starts `command`, one of this compiler's, with its output going to
@@ -105,9 +97,9 @@ impl Compiler {
                 &[
                     context,
                     "could not run `",
-                    &self.name(),
+                    self.name(),
                     "` (from ",
-                    &self.origin,
+                    self.origin,
                     "): ",
                 ],
                 &e,
@@ -117,30 +109,24 @@ impl Compiler {
     }
 
     /// The command that compiles `unit`, up to its input and output.
-    pub fn unit_command(&self, unit: &Unit) -> Vec<&str> {
-        self.command(if unit.cold { self.cold_opt } else { self.opt })
-    }
-}
-
-/// `words` as `&str`.
-pub fn strs(words: &[String]) -> Vec<&str> {
-    let mut argv = Vec::new();
-    for word in words {
-        argv.push(word.as_str());
-    }
-    argv
-}
-
-/// `words` with a space between each two.
-fn joined(words: &[&str]) -> String {
-    let mut text = String::new();
-    for word in words {
-        if !text.is_empty() {
-            text.push(' ');
+    pub fn unit_command(&self, unit: &Unit) -> &'static [&'static str] {
+        if unit.cold {
+            self.cold
+        } else {
+            self.hot
         }
-        text.push_str(word);
     }
-    text
+}
+
+/// The words of `parts`, one list after the other.
+fn command(parts: &[&[&'static str]]) -> &'static [&'static str] {
+    let mut words = Vec::new();
+    for part in parts {
+        for &word in *part {
+            words.push(word);
+        }
+    }
+    words.leak()
 }
 
 /// The flags for cargo's `OPT_LEVEL` of the crate being built. Levels 1 to
@@ -164,13 +150,13 @@ fn optimisation(level: &str) -> (&'static str, &'static str) {
 
 /// Words separated by white space, as C/C++ builds read `CXX` and
 /// `CXXFLAGS`.
-pub fn split_words(text: &str) -> Vec<String> {
+pub fn split_words(text: &'static str) -> &'static [&'static str] {
     let mut words = Vec::new();
     let mut at = 0;
     while let Some(word) = next_word(text, &mut at) {
-        words.push(word.to_owned());
+        words.push(word);
     }
-    words
+    words.leak()
 }
 
 /// `text` without the white space at either end.

@@ -11,84 +11,86 @@
 use super::cat;
 
 pub struct Env {
-    target: String,
+    target: &'static str,
     /// `target` with `-` as `_`.
-    target_underscored: String,
+    target_underscored: &'static str,
     kind: &'static str,
     /// A `rerun-if-env-changed` line for every setting variable looked at.
-    pub rerun_lines: String,
+    pub rerun_lines: &'static mut String,
 }
 
 /// A setting and the variable it came from.
 pub struct Setting {
-    pub var: String,
-    pub value: String,
+    pub var: &'static str,
+    pub value: &'static str,
 }
 
 impl Env {
     pub fn from_cargo() -> Env {
         let target = cargo_var("TARGET");
-        let kind = if target.as_str() == cargo_var("HOST").as_str() {
+        let kind = if target == cargo_var("HOST") {
             "HOST"
         } else {
             "TARGET"
         };
-        let mut target_underscored = String::new();
-        let mut start = 0;
+        let underscored = super::text();
+        let (mut start, mut end) = (0, 0);
         let bytes = target.as_bytes();
-        let mut end = 0;
         while end < bytes.len() {
             if bytes[end] == b'-' {
-                target_underscored.push_str(&target[start..end]);
-                target_underscored.push('_');
+                underscored.push_str(&target[start..end]);
+                underscored.push('_');
                 start = end + 1;
             }
             end += 1;
         }
-        target_underscored.push_str(&target[start..]);
+        underscored.push_str(&target[start..]);
         Env {
             target,
-            target_underscored,
+            target_underscored: underscored,
             kind,
-            rerun_lines: String::new(),
+            rerun_lines: super::text(),
         }
     }
 
     /// The first of the four forms of `var` that is set (to any value,
-    /// empty included).
+    /// empty included). cargo hears of all four: setting or removing any of
+    /// them later may change the choice.
     pub fn setting(&mut self, var: &str) -> Option<Setting> {
+        let names = [
+            cat(&[var, "_", self.target]),
+            cat(&[var, "_", self.target_underscored]),
+            cat(&[self.kind, "_", var]),
+            cat(&[var]),
+        ];
         let mut found = None;
-        self.look(cat(&[var, "_", &self.target]), &mut found);
-        self.look(cat(&[var, "_", &self.target_underscored]), &mut found);
-        self.look(cat(&[self.kind, "_", var]), &mut found);
-        self.look(var.to_owned(), &mut found);
-        found
-    }
-
-    /// Reads `name` unless an earlier form was set. cargo hears of all
-    /// four: setting or removing any of them later may change the choice.
-    fn look(&mut self, name: String, found: &mut Option<Setting>) {
-        super::push_line(&mut self.rerun_lines, "rerun-if-env-changed=", &name);
-        if found.is_none() {
-            if let Ok(value) = std::env::var(name.as_str()) {
-                *found = Some(Setting { var: name, value });
+        for &name in &names {
+            super::push_line(self.rerun_lines, "rerun-if-env-changed=", name);
+            if found.is_none() {
+                if let Ok(value) = std::env::var(name) {
+                    found = Some(Setting {
+                        var: name,
+                        value: super::leak(value),
+                    });
+                }
             }
         }
+        found
     }
 
     /// A setting that names a program: a blank one counts as unset.
     pub fn program_setting(&mut self, var: &str) -> Option<Setting> {
         match self.setting(var) {
-            Some(setting) if !super::compiler::trimmed(&setting.value).is_empty() => Some(setting),
+            Some(setting) if !super::compiler::trimmed(setting.value).is_empty() => Some(setting),
             _ => None,
         }
     }
 }
 
 /// A variable cargo always sets for build scripts.
-pub fn cargo_var(name: &str) -> String {
+pub fn cargo_var(name: &str) -> &'static str {
     match std::env::var(name) {
-        Ok(value) => value,
+        Ok(value) => super::leak(value),
         Err(_) => super::fail(&["cargo did not set ", name]),
     }
 }

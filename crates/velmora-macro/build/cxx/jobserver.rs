@@ -16,11 +16,16 @@ use std::fs::{File, OpenOptions};
 use std::io::{Read, Write};
 
 pub struct Jobserver {
-    reader: File,
-    writer: File,
-    /// The tokens read and not yet written back.
-    held: Vec<u8>,
+    reader: &'static File,
+    writer: &'static File,
+    /// The tokens read and not yet written back: `held` of them.
+    tokens: [u8; MOST_HELD],
+    held: usize,
 }
+
+/// The most tokens held at once; past it, compilers wait for one of their
+/// own to end.
+const MOST_HELD: usize = 64;
 
 impl Jobserver {
     /// The jobserver that `makeflags` names, if it is one this platform can
@@ -29,26 +34,31 @@ impl Jobserver {
         let Some((read_path, write_path)) = paths(makeflags) else {
             return None;
         };
-        let Some(reader) = open_end(&read_path, true) else {
+        let Some(reader) = open_end(read_path, true) else {
             return None;
         };
         // Not blocking: the reader above is open.
-        let Some(writer) = open_end(&write_path, false) else {
+        let Some(writer) = open_end(write_path, false) else {
             return None;
         };
         Some(Jobserver {
             reader,
             writer,
-            held: Vec::new(),
+            tokens: [0; MOST_HELD],
+            held: 0,
         })
     }
 
     /// Takes a token if one is free now.
     pub fn try_acquire(&mut self) -> bool {
         let mut token = [0u8];
+        if self.held == MOST_HELD {
+            return false;
+        }
         match self.reader.read(&mut token) {
             Ok(1) => {
-                self.held.push(token[0]);
+                self.tokens[self.held] = token[0];
+                self.held += 1;
                 true
             }
             _ => false,
@@ -56,30 +66,25 @@ impl Jobserver {
     }
 
     pub fn held(&self) -> usize {
-        self.held.len()
+        self.held
     }
 
-    /// Gives one token back.
+    /// Gives one token back. The scheduler gives every token back before it
+    /// returns; a build script that fails ends without giving any back, as
+    /// cargo expects of a process that exits.
     pub fn release(&mut self) {
-        if let Some(token) = self.held.pop() {
+        if self.held > 0 {
+            self.held -= 1;
             // A token that cannot be written back is lost to cargo, which
             // then runs fewer jobs; nothing here can do better.
-            let _ = self.writer.write_all(&[token]);
-        }
-    }
-}
-
-impl Drop for Jobserver {
-    fn drop(&mut self) {
-        while !self.held.is_empty() {
-            self.release();
+            let _ = self.writer.write(&self.tokens[self.held..self.held + 1]);
         }
     }
 }
 
 /// The paths of the read and write ends named by the last jobserver option
 /// in `makeflags`.
-fn paths(makeflags: &str) -> Option<(String, String)> {
+fn paths(makeflags: &str) -> Option<(&'static str, &'static str)> {
     let mut value = None;
     let mut at = 0;
     while let Some(word) = super::compiler::next_word(makeflags, &mut at) {
@@ -93,12 +98,13 @@ fn paths(makeflags: &str) -> Option<(String, String)> {
         return None;
     };
     if let Some(path) = value.strip_prefix("fifo:") {
-        return Some((path.to_owned(), path.to_owned()));
+        let path = super::cat(&[path]);
+        return Some((path, path));
     }
     if !cfg!(target_os = "linux") {
         return None;
     }
-    // `R,W`: the first comma parts them.
+    // `R,W`: the first comma parts them, and each is a number.
     let bytes = value.as_bytes();
     let mut comma = 0;
     while comma < bytes.len() && bytes[comma] != b',' {
@@ -107,18 +113,21 @@ fn paths(makeflags: &str) -> Option<(String, String)> {
     if comma == bytes.len() {
         return None;
     }
-    let read = super::number(&value[..comma]);
-    let write = super::number(&value[comma + 1..]);
-    match (read, write) {
-        (Some(read), Some(write)) => {
-            let mut read_path = "/proc/self/fd/".to_owned();
-            let mut write_path = "/proc/self/fd/".to_owned();
-            push_decimal(&mut read_path, read);
-            push_decimal(&mut write_path, write);
-            Some((read_path, write_path))
-        }
+    match (
+        super::number(&value[..comma]),
+        super::number(&value[comma + 1..]),
+    ) {
+        (Some(read), Some(write)) => Some((fd_path(read), fd_path(write))),
         _ => None,
     }
+}
+
+/// The path through which this process opens its file descriptor `fd`.
+fn fd_path(fd: usize) -> &'static str {
+    let path = super::text();
+    path.push_str("/proc/self/fd/");
+    push_decimal(path, fd);
+    path
 }
 
 /// Adds `n` in decimal to `text`.
@@ -155,7 +164,7 @@ const O_NONBLOCK: i32 = if cfg!(target_os = "linux")
 /// The end of the jobserver at `path` if it is a fifo: the read end opened
 /// with `O_NONBLOCK`, the write end as it is.
 #[cfg(unix)]
-fn open_end(path: &str, read: bool) -> Option<File> {
+fn open_end(path: &str, read: bool) -> Option<&'static File> {
     use std::os::unix::fs::{FileTypeExt, OpenOptionsExt};
     let path = std::path::Path::new(path);
     match std::fs::metadata(path) {
@@ -171,13 +180,13 @@ fn open_end(path: &str, read: bool) -> Option<File> {
         return None;
     }
     match options.open(path) {
-        Ok(file) => Some(file),
+        Ok(file) => Some(super::leak_box(file)),
         Err(_) => None,
     }
 }
 
 // Elsewhere (Windows) cargo's jobserver is a semaphore, not read here.
 #[cfg(not(unix))]
-fn open_end(_: &str, _: bool) -> Option<File> {
+fn open_end(_: &str, _: bool) -> Option<&'static File> {
     None
 }

@@ -13,12 +13,15 @@
 //!
 //! A build script is compiled before the crate it builds, and every
 //! function in it, its own or an instance of a generic one from `std`, costs
-//! a fixed amount to compile on top of its size (`bench/build-script-cost`).
-//! So these modules keep to few functions and few distinct types: plain
-//! loops over `&str`, text put together with `cat` rather than `format!`,
-//! one place that makes a process, no `?` (each use instantiates the `Try`
-//! machinery for its type), and the processes, which live until the build
-//! script ends, never dropped.
+//! a fixed amount to compile on top of its size (`bench/build-script-cost`),
+//! as does every value with a destructor (its drop code, and the cleanup of
+//! each call it is live across). So these modules keep to few functions and
+//! no values with destructors: text and lists that outlive a call are leaked
+//! (`cat`, `leak`, `text`), as are the processes, and the script frees
+//! nothing (it ends right after, and all it holds is a few kilobytes); text
+//! is put together with `cat` rather than `format!`, words and lines are read
+//! with plain loops over `&str`, there is one place that makes a process, and
+//! no `?` (each use instantiates the `Try` machinery for its type).
 
 // `?` and the `Option`/`Result` helpers instantiate generic code for each
 // type they are used on; the matches they would replace do not.
@@ -49,31 +52,31 @@ use std::process::{Child, Command, Stdio};
 pub struct Library<'a> {
     pub name: &'a str,
     pub include_dirs: &'a [&'a str],
-    pub units: Vec<units::Unit>,
+    pub units: &'a [units::Unit],
     pub probe: &'a str,
 }
 
 pub fn build(library: &Library) {
-    let mut env = env::Env::from_cargo();
+    let env = &mut env::Env::from_cargo();
     let out_dir = env::cargo_var("OUT_DIR");
-    let compiler = compiler::Compiler::from_env(&mut env, library.include_dirs);
-    let obj_dir = cat(&[&out_dir, "/objects"]);
-    let objects = schedule::compile_all(&compiler, &library.units, &obj_dir);
+    let compiler = compiler::Compiler::from_env(env, library.include_dirs);
+    let obj_dir = cat(&[out_dir, "/objects"]);
+    let objects = schedule::compile_all(&compiler, library.units, obj_dir);
     if !objects.failures.is_empty() {
-        probe::require_cxx20(&compiler, library.probe, &cat(&[&obj_dir, "/probe.log"]));
-        fail(&["the C++ code did not compile\n", &objects.failures]);
+        probe::require_cxx20(&compiler, library.probe, cat(&[obj_dir, "/probe.log"]));
+        fail(&["the C++ code did not compile\n", objects.failures]);
     }
     // Printed only once everything succeeded, so that a failure shows the
     // error alone (cargo runs a failed build script again anyway).
-    let mut lines = archive::create(&mut env, &objects.paths, library.name, &out_dir);
+    let lines = archive::create(env, objects.paths, library.name, out_dir);
     for dir in library.include_dirs {
-        push_line(&mut lines, "rerun-if-changed=", dir);
+        push_line(lines, "rerun-if-changed=", dir);
     }
-    for unit in &library.units {
-        push_line(&mut lines, "rerun-if-changed=", &unit.source);
+    for unit in library.units {
+        push_line(lines, "rerun-if-changed=", unit.source);
     }
-    lines.push_str(&env.rerun_lines);
-    lines.push_str(&objects.warnings);
+    lines.push_str(env.rerun_lines);
+    lines.push_str(objects.warnings);
     print!("{lines}");
 }
 
@@ -85,9 +88,25 @@ pub fn push_line(lines: &mut String, key: &str, value: &str) {
     lines.push('\n');
 }
 
-/// `parts` one after the other.
-pub fn cat(parts: &[&str]) -> String {
-    let mut text = String::new();
+/// A text to build up, never freed.
+pub fn text() -> &'static mut String {
+    leak_box(String::new())
+}
+
+/// `value`, never freed. (Wrapped first, so that no drop code of `T` is
+/// made for the case that the allocation fails.)
+pub fn leak_box<T>(value: T) -> &'static mut T {
+    &mut *Box::leak(Box::new(ManuallyDrop::new(value)))
+}
+
+/// `text`, never freed.
+pub fn leak(text: String) -> &'static str {
+    text.leak()
+}
+
+/// `parts` one after the other, never freed.
+pub fn cat(parts: &[&str]) -> &'static str {
+    let text = text();
     for part in parts {
         text.push_str(part);
     }
@@ -115,10 +134,10 @@ pub fn next_line<'a>(text: &'a str, at: &mut usize) -> Option<&'a str> {
 }
 
 /// The text of the file at `path`; empty when it cannot be read.
-pub fn read(path: &Path) -> String {
-    match std::fs::read_to_string(path) {
-        Ok(text) => text,
-        Err(_) => String::new(),
+pub fn read(path: &str) -> &'static str {
+    match std::fs::read_to_string(Path::new(path)) {
+        Ok(text) => leak(text),
+        Err(_) => "",
     }
 }
 
@@ -144,11 +163,16 @@ pub fn number(text: &str) -> Option<usize> {
     Some(value)
 }
 
-/// `argv` as a process with no input: the one place a command is made.
-pub fn process(argv: &[&str]) -> ManuallyDrop<Command> {
-    let mut command = ManuallyDrop::new(Command::new(argv[0]));
-    for &arg in &argv[1..] {
-        command.arg(arg);
+/// The words of `parts`, one list after the other, as a process with no
+/// input: the one place a command is made. The first word is the program.
+pub fn process(parts: &[&[&str]]) -> &'static mut Command {
+    let command = leak_box(Command::new(parts[0][0]));
+    let mut skip = 1;
+    for words in parts {
+        for &word in &words[skip..] {
+            command.arg(word);
+        }
+        skip = 0;
     }
     command.stdin(Stdio::null());
     command

@@ -4,8 +4,6 @@
 //! message, instead of the same errors once per unit. It runs only after a
 //! failure, so that a build that succeeds does not wait for it.
 
-use std::path::Path;
-
 use super::compiler::Compiler;
 use super::next_line;
 
@@ -15,32 +13,31 @@ const QUOTED_LINES: usize = 6;
 /// Fails the build unless `compiler` compiles `probe`; what the compiler
 /// prints goes to the file `log`.
 pub fn require_cxx20(compiler: &Compiler, probe: &str, log: &str) {
-    let mut argv = compiler.command(compiler.opt);
-    argv.push("-fsyntax-only");
-    argv.push(probe);
-    let (passed, diagnostics) = run(&argv, log, compiler);
+    let (passed, diagnostics) = run(compiler, &[compiler.hot, &["-fsyntax-only", probe]], log);
     if passed {
         return;
     }
-    let mut message = super::cat(&[
+    let message = super::text();
+    let parts: &[&str] = &[
         "velmora-macro needs a C++20 compiler, and `",
-        &compiler.name(),
+        compiler.name(),
         "` (from ",
-        &compiler.origin,
+        compiler.origin,
         ") rejects C++20 code with `-std=c++20`\n  version: ",
-    ]);
+    ];
+    for part in parts {
+        message.push_str(part);
+    }
     // The first line of the compiler's `--version`.
-    let mut argv = super::compiler::strs(&compiler.words);
-    argv.push("--version");
-    let (ran, version) = run(&argv, log, compiler);
-    match next_line(&version, &mut 0) {
+    let (ran, version) = run(compiler, &[compiler.words, &["--version"]], log);
+    match next_line(version, &mut 0) {
         Some(line) if ran => message.push_str(line),
         _ => message.push_str("unknown (`--version` gave nothing)"),
     }
     message.push('\n');
     if !compiler.user_flags.is_empty() {
         message.push_str("  CXXFLAGS, after the build's flags:");
-        for flag in &compiler.user_flags {
+        for flag in compiler.user_flags {
             message.push(' ');
             message.push_str(flag);
         }
@@ -48,7 +45,7 @@ pub fn require_cxx20(compiler: &Compiler, probe: &str, log: &str) {
     }
     message.push_str("  its first diagnostics:\n");
     let (mut at, mut quoted) = (0, 0);
-    while let Some(line) = next_line(&diagnostics, &mut at) {
+    while let Some(line) = next_line(diagnostics, &mut at) {
         if quoted == QUOTED_LINES {
             break;
         }
@@ -60,16 +57,16 @@ pub fn require_cxx20(compiler: &Compiler, probe: &str, log: &str) {
     message.push_str(
         "  Set CXX (or CXX_<target>, HOST_CXX) to a compiler that supports C++20, such as g++ 10 or clang 13 and later,\n  and leave any other -std= out of CXX and CXXFLAGS.",
     );
-    super::fail(&[&message]);
+    super::fail(&[message]);
 }
 
-/// Whether `argv` succeeded, and what it printed.
-fn run(argv: &[&str], log: &str, compiler: &Compiler) -> (bool, String) {
-    let mut command = super::process(argv);
-    let mut child = compiler.spawn(&mut command, log, "velmora-macro needs a C++20 compiler: ");
+/// Whether the compiler command `parts` succeeded, and what it printed.
+fn run(compiler: &Compiler, parts: &[&[&str]], log: &str) -> (bool, &'static str) {
+    let command = super::process(parts);
+    let mut child = compiler.spawn(command, log, "velmora-macro needs a C++20 compiler: ");
     let success = match child.wait() {
         Ok(status) => status.success(),
         Err(_) => false,
     };
-    (success, super::read(Path::new(log)))
+    (success, super::read(log))
 }

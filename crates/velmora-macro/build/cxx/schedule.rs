@@ -16,21 +16,22 @@ use super::jobserver::Jobserver;
 use super::units::Unit;
 
 pub struct Objects {
-    pub paths: Vec<String>,
+    pub paths: &'static [&'static str],
     /// The compilers' diagnostics of units that compiled, as
     /// `cargo:warning` lines.
-    pub warnings: String,
+    pub warnings: &'static mut String,
     /// The diagnostics and commands of the units that failed; empty when
     /// none did.
-    pub failures: String,
+    pub failures: &'static mut String,
 }
 
-struct Running<'a> {
+struct Running {
     child: ManuallyDrop<Child>,
-    unit: &'a Unit,
+    /// The unit's source.
+    source: &'static str,
     /// The object, without `.o`.
-    stem: String,
-    command: String,
+    stem: &'static str,
+    command: &'static str,
 }
 
 /// How often running compilers are checked for having ended.
@@ -41,22 +42,22 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Object
     if let Err(e) = std::fs::create_dir_all(Path::new(obj_dir)) {
         super::fail_on(&["cannot create ", obj_dir, ": "], &e, "");
     }
-
-    let mut objects = Objects {
-        paths: Vec::new(),
-        warnings: String::new(),
-        failures: String::new(),
-    };
+    let paths = super::leak_box(Vec::new());
     for unit in units {
-        objects.paths.push(cat(&[obj_dir, "/", &unit.object, ".o"]));
+        paths.push(cat(&[obj_dir, "/", unit.object, ".o"]));
     }
+    let mut objects = Objects {
+        paths,
+        warnings: super::text(),
+        failures: super::text(),
+    };
 
     let mut jobserver = match std::env::var("CARGO_MAKEFLAGS") {
-        Ok(flags) => Jobserver::from_makeflags(&flags),
+        Ok(flags) => Jobserver::from_makeflags(super::leak(flags)),
         Err(_) => None,
     };
     let jobs = jobs();
-    let mut running: Vec<Running> = Vec::new();
+    let running: &mut Vec<Running> = super::leak_box(Vec::new());
     // The next unit to start.
     let mut next = 0;
     loop {
@@ -98,36 +99,34 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Object
     objects
 }
 
-fn start<'a>(compiler: &Compiler, unit: &'a Unit, obj_dir: &str) -> Running<'a> {
-    let stem = cat(&[obj_dir, "/", &unit.object]);
-    let object = cat(&[&stem, ".o"]);
-    let mut argv = compiler.unit_command(unit);
-    let tail: &[&str] = &["-c", &unit.source, "-o", &object];
-    for &arg in tail {
-        argv.push(arg);
-    }
-    let mut command = super::process(&argv);
-    let child = compiler.spawn(&mut command, &cat(&[&stem, ".log"]), "");
+fn start(compiler: &Compiler, unit: &Unit, obj_dir: &str) -> Running {
+    let stem = cat(&[obj_dir, "/", unit.object]);
+    let object = cat(&[stem, ".o"]);
+    let command = super::process(&[
+        compiler.unit_command(unit),
+        &["-c", unit.source, "-o", object],
+    ]);
+    let child = compiler.spawn(command, cat(&[stem, ".log"]), "");
     Running {
         child,
-        unit,
+        source: unit.source,
         stem,
-        command: format!("{:?}", *command),
+        command: super::leak(format!("{:?}", command)),
     }
 }
 
-/// Puts the object of a compiler that ended in place, or records why not.
+/// Records the diagnostics of a compiler that ended, as warnings or as the
+/// failure.
 fn finish(done: &Running, success: bool, objects: &mut Objects) {
-    let stem = &done.stem;
-    let log = super::read(Path::new(cat(&[stem, ".log"]).as_str()));
+    let log = super::read(cat(&[done.stem, ".log"]));
     if !success {
         let parts: &[&str] = &[
             "compiling ",
-            &done.unit.source,
+            done.source,
             " failed:\n",
-            &log,
+            log,
             "command: ",
-            &done.command,
+            done.command,
             "\n",
         ];
         for part in parts {
@@ -136,8 +135,8 @@ fn finish(done: &Running, success: bool, objects: &mut Objects) {
         return;
     }
     let mut at = 0;
-    while let Some(line) = super::next_line(&log, &mut at) {
-        super::push_line(&mut objects.warnings, "warning=", line);
+    while let Some(line) = super::next_line(log, &mut at) {
+        super::push_line(objects.warnings, "warning=", line);
     }
 }
 
@@ -145,7 +144,7 @@ fn finish(done: &Running, success: bool, objects: &mut Objects) {
 /// `-j`); the jobserver may hand out fewer tokens while other crates build.
 pub fn jobs() -> usize {
     match std::env::var("NUM_JOBS") {
-        Ok(n) => match super::number(&n) {
+        Ok(n) => match super::number(super::leak(n)) {
             Some(n) if n > 0 => n,
             _ => 1,
         },

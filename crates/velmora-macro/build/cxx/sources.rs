@@ -19,7 +19,7 @@ pub fn layout_problems(crate_dir: &str, layout: &[(&str, bool)]) -> String {
     let core = normal(&format!("{crate_dir}/core"));
     let mut included = Vec::new();
     for unit in units_of(crate_dir, layout) {
-        includes(&unit.source, &mut included);
+        includes(unit.source, &mut included);
     }
     let sources = cpp_files(&core, true);
     let mut problems = String::new();

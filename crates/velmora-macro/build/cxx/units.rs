@@ -14,9 +14,9 @@ use super::cat;
 
 pub struct Unit {
     /// The file the compiler reads.
-    pub source: String,
+    pub source: &'static str,
     /// The name of its object file, unique in one library.
-    pub object: String,
+    pub object: &'static str,
     /// Cold code is optimised less (see `compiler::optimisation`).
     pub cold: bool,
 }
@@ -50,18 +50,18 @@ pub const WIDE_UNITS: [(&str, bool); 6] = [
 /// `crate_dir` (`.`, or a path in normal form from another package).
 pub fn units_of(crate_dir: &str, layout: &[(&str, bool)]) -> Vec<Unit> {
     let prefix = if crate_dir == "." {
-        String::new()
+        ""
     } else {
         cat(&[crate_dir, "/"])
     };
-    let core = cat(&[&prefix, "core"]);
-    if !std::path::Path::new(core.as_str()).is_dir() {
-        super::fail(&["the C++ core is missing: no folder ", &core]);
+    let core = cat(&[prefix, "core"]);
+    if !std::path::Path::new(core).is_dir() {
+        super::fail(&["the C++ core is missing: no folder ", core]);
     }
     let mut units = Vec::new();
     for &(name, cold) in layout {
         units.push(Unit {
-            source: cat(&[&prefix, "units/", name, ".cpp"]),
+            source: cat(&[prefix, "units/", name, ".cpp"]),
             object: cat(&["core-", name]),
             cold,
         });

@@ -14,7 +14,7 @@ mod sources;
 const MACRO_CRATE: &str = "../../crates/velmora-macro";
 
 fn main() {
-    let mut units = cxx::units::core_units(MACRO_CRATE, cxx::schedule::jobs());
+    let units = cxx::units::core_units(MACRO_CRATE, cxx::schedule::jobs());
     // The text side, as the core's own lexer and printer once were: cold.
     for source in sources::cpp_files("../text", false) {
         let object = format!("text-{}", file_stem(&source));
@@ -36,7 +36,7 @@ fn main() {
         name: "velmora_expand_tool",
         // `tools`, for the text side's `text/…` headers.
         include_dirs: &["../../crates/velmora-macro/core", ".."],
-        units: &units,
+        units,
         probe: "../../crates/velmora-macro/build/cxx/cxx20_probe.cpp",
     });
 }

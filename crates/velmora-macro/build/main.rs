@@ -9,7 +9,7 @@ fn main() {
     cxx::build(&cxx::Library {
         name: "velmora_core",
         include_dirs: &["core"],
-        units: core_units.leak(),
+        units: core_units,
         probe: "build/cxx/cxx20_probe.cpp",
     });
 }

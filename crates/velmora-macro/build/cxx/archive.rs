@@ -15,7 +15,7 @@ pub fn create(env: &mut Env, objects: &[&str], name: &str, dir: &str) -> &'stati
     };
     let library = super::cat(&[dir, "/lib", name, ".a"]);
     // A fresh archive each time, so that a removed unit leaves no member.
-    let _ = std::fs::remove_file(Path::new(library));
+    super::ok(std::fs::remove_file(Path::new(library)));
     let command = super::process(&[super::compiler::split_words(ar), &["crs", library], objects]);
     match command.status() {
         Ok(status) if status.success() => {}
@@ -24,14 +24,13 @@ pub fn create(env: &mut Env, objects: &[&str], name: &str, dir: &str) -> &'stati
             &status,
             ")",
         ),
-        Err(e) => super::fail_on(
+        Err(e) => super::fail_io(
             &[
                 "could not run `",
                 ar,
                 "` to archive the C++ code (set AR): ",
             ],
-            &e,
-            "",
+            e,
         ),
     }
 

@@ -56,7 +56,7 @@ impl Compiler {
         }
         // Test builds only: reserved identifiers in an input make the core
         // throw, to show that faults reach rustc as failed expansions.
-        if std::env::var("CARGO_FEATURE_FAULT_INJECTION").is_ok() {
+        if super::var("CARGO_FEATURE_FAULT_INJECTION").is_some() {
             flags.push("-DVELMORA_FAULT_INJECTION");
         }
         for dir in include_dirs {
@@ -77,33 +77,26 @@ impl Compiler {
 
     /// The compiler as the user named it, e.g. `ccache g++`.
     pub fn name(&self) -> &'static str {
-        let name = super::text();
-        for word in self.words {
-            if !name.is_empty() {
-                name.push(' ');
-            }
-            name.push_str(word);
-        }
-        name
+        joined(&[self.words])
     }
 
     /// Starts `command`, one of this compiler's, with its output going to
     /// the file `log`. A compiler that cannot be started ends the build,
     /// with a message that `context` begins.
     pub fn spawn(&self, command: &mut Command, log: &str, context: &str) -> ManuallyDrop<Child> {
+        let name = self.name();
         match super::spawn_logged(command, log) {
             Ok(child) => child,
-            Err(e) => super::fail_on(
+            Err(e) => super::fail_io(
                 &[
                     context,
                     "could not run `",
-                    self.name(),
+                    name,
                     "` (from ",
                     self.origin,
                     "): ",
                 ],
-                &e,
-                "",
+                e,
             ),
         }
     }
@@ -118,15 +111,30 @@ impl Compiler {
     }
 }
 
+/// The words of `parts`, one list after the other, with a space between
+/// each two.
+pub fn joined(parts: &[&[&str]]) -> &'static str {
+    let text = super::text();
+    for part in parts {
+        for word in *part {
+            if !text.is_empty() {
+                text.push(' ');
+            }
+            text.push_str(word);
+        }
+    }
+    text
+}
+
 /// The words of `parts`, one list after the other.
 fn command(parts: &[&[&'static str]]) -> &'static [&'static str] {
-    let mut words = Vec::new();
+    let words = super::leak_box(Vec::new());
     for part in parts {
         for &word in *part {
             words.push(word);
         }
     }
-    words.leak()
+    words
 }
 
 /// The flags for cargo's `OPT_LEVEL` of the crate being built. Levels 1 to
@@ -151,12 +159,12 @@ fn optimisation(level: &str) -> (&'static str, &'static str) {
 /// Words separated by white space, as C/C++ builds read `CXX` and
 /// `CXXFLAGS`.
 pub fn split_words(text: &'static str) -> &'static [&'static str] {
-    let mut words = Vec::new();
+    let words = super::leak_box(Vec::new());
     let mut at = 0;
     while let Some(word) = next_word(text, &mut at) {
         words.push(word);
     }
-    words.leak()
+    words
 }
 
 /// `text` without the white space at either end.

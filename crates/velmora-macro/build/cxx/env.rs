@@ -67,11 +67,8 @@ impl Env {
         for &name in &names {
             super::push_line(self.rerun_lines, "rerun-if-env-changed=", name);
             if found.is_none() {
-                if let Ok(value) = std::env::var(name) {
-                    found = Some(Setting {
-                        var: name,
-                        value: super::leak(value),
-                    });
+                if let Some(value) = super::var(name) {
+                    found = Some(Setting { var: name, value });
                 }
             }
         }
@@ -89,8 +86,8 @@ impl Env {
 
 /// A variable cargo always sets for build scripts.
 pub fn cargo_var(name: &str) -> &'static str {
-    match std::env::var(name) {
-        Ok(value) => super::leak(value),
-        Err(_) => super::fail(&["cargo did not set ", name]),
+    match super::var(name) {
+        Some(value) => value,
+        None => super::fail(&["cargo did not set ", name]),
     }
 }

@@ -55,8 +55,8 @@ impl Jobserver {
         if self.held == MOST_HELD {
             return false;
         }
-        match self.reader.read(&mut token) {
-            Ok(1) => {
+        match super::ok(self.reader.read(&mut token)) {
+            Some(1) => {
                 self.tokens[self.held] = token[0];
                 self.held += 1;
                 true
@@ -77,7 +77,7 @@ impl Jobserver {
             self.held -= 1;
             // A token that cannot be written back is lost to cargo, which
             // then runs fewer jobs; nothing here can do better.
-            let _ = self.writer.write(&self.tokens[self.held..self.held + 1]);
+            super::ok(self.writer.write(&self.tokens[self.held..self.held + 1]));
         }
     }
 }
@@ -167,8 +167,8 @@ const O_NONBLOCK: i32 = if cfg!(target_os = "linux")
 fn open_end(path: &str, read: bool) -> Option<&'static File> {
     use std::os::unix::fs::{FileTypeExt, OpenOptionsExt};
     let path = std::path::Path::new(path);
-    match std::fs::metadata(path) {
-        Ok(metadata) if metadata.file_type().is_fifo() => {}
+    match super::ok(std::fs::metadata(path)) {
+        Some(metadata) if metadata.file_type().is_fifo() => {}
         _ => return None,
     }
     let mut options = OpenOptions::new();
@@ -179,9 +179,9 @@ fn open_end(path: &str, read: bool) -> Option<&'static File> {
     } else {
         return None;
     }
-    match options.open(path) {
-        Ok(file) => Some(super::leak_box(file)),
-        Err(_) => None,
+    match super::ok(options.open(path)) {
+        Some(file) => Some(super::leak_box(file)),
+        None => None,
     }
 }
 

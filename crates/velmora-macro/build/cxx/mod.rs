@@ -135,9 +135,32 @@ pub fn next_line<'a>(text: &'a str, at: &mut usize) -> Option<&'a str> {
 
 /// The text of the file at `path`; empty when it cannot be read.
 pub fn read(path: &str) -> &'static str {
-    match std::fs::read_to_string(Path::new(path)) {
-        Ok(text) => leak(text),
-        Err(_) => "",
+    match ok(std::fs::read_to_string(Path::new(path))) {
+        Some(text) => leak(text),
+        None => "",
+    }
+}
+
+/// What `result` holds, or `None` when it is an error, which is leaked like
+/// everything else.
+pub fn ok<T>(result: io::Result<T>) -> Option<T> {
+    match result {
+        Ok(value) => Some(value),
+        Err(e) => {
+            leak_box(e);
+            None
+        }
+    }
+}
+
+/// The environment variable `name`, if it is set to text.
+pub fn var(name: &str) -> Option<&'static str> {
+    match std::env::var(name) {
+        Ok(value) => Some(leak(value)),
+        Err(e) => {
+            leak_box(e);
+            None
+        }
     }
 }
 
@@ -179,17 +202,21 @@ pub fn process(parts: &[&[&str]]) -> &'static mut Command {
 }
 
 /// Starts `command` with its output going to the file `log`: a pipe that
-/// nobody reads while the compiler runs could fill up and stall it.
+/// nobody reads while the compiler runs could fill up and stall it. (The
+/// script keeps the file open to its end, like everything it opens.)
 pub fn spawn_logged(command: &mut Command, log: &str) -> io::Result<ManuallyDrop<Child>> {
-    let out = match File::create(Path::new(log)) {
-        Ok(out) => out,
+    let file = match File::create(Path::new(log)) {
+        Ok(file) => leak_box(file),
         Err(e) => return Err(e),
     };
-    let err = match out.try_clone() {
-        Ok(err) => err,
+    match file.try_clone() {
+        Ok(out) => command.stdout(out),
         Err(e) => return Err(e),
     };
-    command.stdout(Stdio::from(out)).stderr(Stdio::from(err));
+    match file.try_clone() {
+        Ok(err) => command.stderr(err),
+        Err(e) => return Err(e),
+    };
     match command.spawn() {
         Ok(child) => Ok(ManuallyDrop::new(child)),
         Err(e) => Err(e),
@@ -199,6 +226,15 @@ pub fn spawn_logged(command: &mut Command, log: &str) -> io::Result<ManuallyDrop
 /// Ends the build script with the message `parts` for cargo to show.
 pub fn fail(parts: &[&str]) -> ! {
     fail_on(parts, &"", "")
+}
+
+/// Ends the build script with the message `parts` and the error `e`. (Not
+/// through `fail_on`: a `dyn Display` of an error would bring in its drop
+/// code.)
+pub fn fail_io(parts: &[&str], e: io::Error) -> ! {
+    let e = ManuallyDrop::new(e);
+    eprintln!("error: {}{}", cat(parts), *e);
+    std::process::exit(1)
 }
 
 /// Ends the build script with the message `parts`, `error` and `end`.

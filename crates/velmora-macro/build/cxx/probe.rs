@@ -64,9 +64,9 @@ pub fn require_cxx20(compiler: &Compiler, probe: &str, log: &str) {
 fn run(compiler: &Compiler, parts: &[&[&str]], log: &str) -> (bool, &'static str) {
     let command = super::process(parts);
     let mut child = compiler.spawn(command, log, "velmora-macro needs a C++20 compiler: ");
-    let success = match child.wait() {
-        Ok(status) => status.success(),
-        Err(_) => false,
+    let success = match super::ok(child.wait()) {
+        Some(status) => status.success(),
+        None => false,
     };
     (success, super::read(log))
 }

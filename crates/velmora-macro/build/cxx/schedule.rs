@@ -39,8 +39,9 @@ const POLL: Duration = Duration::from_millis(5);
 
 /// The objects of `units` compiled into `obj_dir`, or what failed.
 pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Objects {
-    if let Err(e) = std::fs::create_dir_all(Path::new(obj_dir)) {
-        super::fail_on(&["cannot create ", obj_dir, ": "], &e, "");
+    match std::fs::create_dir_all(Path::new(obj_dir)) {
+        Ok(()) => {}
+        Err(e) => super::fail_io(&["cannot create ", obj_dir, ": "], e),
     }
     let paths = super::leak_box(Vec::new());
     for unit in units {
@@ -52,9 +53,9 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Object
         failures: super::text(),
     };
 
-    let mut jobserver = match std::env::var("CARGO_MAKEFLAGS") {
-        Ok(flags) => Jobserver::from_makeflags(super::leak(flags)),
-        Err(_) => None,
+    let mut jobserver = match super::var("CARGO_MAKEFLAGS") {
+        Some(flags) => Jobserver::from_makeflags(flags),
+        None => None,
     };
     let jobs = jobs();
     let running: &mut Vec<Running> = super::leak_box(Vec::new());
@@ -69,7 +70,7 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Object
                     finish(&done, status.success(), &mut objects);
                 }
                 Ok(None) => i += 1,
-                Err(e) => super::fail_on(&["a compiler process was lost: "], &e, ""),
+                Err(e) => super::fail_io(&["a compiler process was lost: "], e),
             }
         }
         // The implicit token covers one compiler; hold no more than the rest.
@@ -102,16 +103,16 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Object
 fn start(compiler: &Compiler, unit: &Unit, obj_dir: &str) -> Running {
     let stem = cat(&[obj_dir, "/", unit.object]);
     let object = cat(&[stem, ".o"]);
-    let command = super::process(&[
+    let words: &[&[&str]] = &[
         compiler.unit_command(unit),
         &["-c", unit.source, "-o", object],
-    ]);
-    let child = compiler.spawn(command, cat(&[stem, ".log"]), "");
+    ];
+    let child = compiler.spawn(super::process(words), cat(&[stem, ".log"]), "");
     Running {
         child,
         source: unit.source,
         stem,
-        command: super::leak(format!("{:?}", command)),
+        command: super::compiler::joined(words),
     }
 }
 
@@ -143,11 +144,11 @@ fn finish(done: &Running, success: bool, objects: &mut Objects) {
 /// How many compilers cargo lets the build run at once (`NUM_JOBS`, its
 /// `-j`); the jobserver may hand out fewer tokens while other crates build.
 pub fn jobs() -> usize {
-    match std::env::var("NUM_JOBS") {
-        Ok(n) => match super::number(super::leak(n)) {
+    match super::var("NUM_JOBS") {
+        Some(n) => match super::number(n) {
             Some(n) if n > 0 => n,
             _ => 1,
         },
-        Err(_) => 1,
+        None => 1,
     }
 }

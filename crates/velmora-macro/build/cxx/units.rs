@@ -28,7 +28,7 @@ pub struct Unit {
 /// core includes no standard header but a few small C ones, so a unit costs
 /// little more than its own lines: more units cost almost no more CPU, and
 /// the wall time of the C++ is that of the longest unit.
-pub fn core_units(crate_dir: &str, jobs: usize) -> Vec<Unit> {
+pub fn core_units(crate_dir: &str, jobs: usize) -> &'static mut Vec<Unit> {
     if jobs >= 4 {
         units_of(crate_dir, &WIDE_UNITS)
     } else {
@@ -48,7 +48,7 @@ pub const WIDE_UNITS: [(&str, bool); 6] = [
 
 /// The units named in `layout`, for the velmora-macro package folder
 /// `crate_dir` (`.`, or a path in normal form from another package).
-pub fn units_of(crate_dir: &str, layout: &[(&str, bool)]) -> Vec<Unit> {
+pub fn units_of(crate_dir: &str, layout: &[(&str, bool)]) -> &'static mut Vec<Unit> {
     let prefix = if crate_dir == "." {
         ""
     } else {
@@ -58,7 +58,7 @@ pub fn units_of(crate_dir: &str, layout: &[(&str, bool)]) -> Vec<Unit> {
     if !std::path::Path::new(core).is_dir() {
         super::fail(&["the C++ core is missing: no folder ", core]);
     }
-    let mut units = Vec::new();
+    let units = super::leak_box(Vec::new());
     for &(name, cold) in layout {
         units.push(Unit {
             source: cat(&[prefix, "units/", name, ".cpp"]),

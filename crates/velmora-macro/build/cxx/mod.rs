@@ -16,12 +16,14 @@
 //! a fixed amount to compile on top of its size (`bench/build-script-cost`),
 //! as does every value with a destructor (its drop code, and the cleanup of
 //! each call it is live across). So these modules keep to few functions and
-//! no values with destructors: text and lists that outlive a call are leaked
-//! (`cat`, `leak`, `text`), as are the processes, and the script frees
-//! nothing (it ends right after, and all it holds is a few kilobytes); text
-//! is put together with `cat` rather than `format!`, words and lines are read
-//! with plain loops over `&str`, there is one place that makes a process, and
-//! no `?` (each use instantiates the `Try` machinery for its type).
+//! no values with destructors: what outlives a call is leaked (`cat`,
+//! `leak`, `text`, `leak_box`): text, lists, processes, open files and the
+//! errors that are handled (`ok`), and the script frees nothing (it ends
+//! right after, and all it holds is a few kilobytes and a few files). An
+//! error that ends the build is printed by `fail_io`. Text is put together
+//! with `cat` rather than `format!`, words and lines are read with plain
+//! loops over `&str`, there is one place that makes a process, and no `?`
+//! (each use instantiates the `Try` machinery for its type).
 
 // `?` and the `Option`/`Result` helpers instantiate generic code for each
 // type they are used on; the matches they would replace do not.

@@ -142,8 +142,9 @@ Status reject_plus(const ParseInput& in, bool allow_plus) {
 }
 
 // One parameter of a `fn` pointer type: `u8`, `name: u16`, `_: T`, `...`,
-// with its attributes. Inlined: parameter types nest through it.
-VM_INLINE Status parse_bare_fn_param(ParseInput& in) {
+// with its attributes. (Not forced inline: it is called through a function
+// pointer, which g++ may turn into a direct call too late to inline it.)
+Status parse_bare_fn_param(ParseInput& in) {
   VM_CHECK(parse_outer_attributes(in));
   const TokenTree* t = in.peek();
   if (t && t->is_ident() && (is_plain_ident(t) || t->is_ident("_")) &&

@@ -5,6 +5,7 @@
 
 #include "text/literal_text.h"
 #include "token/limits.h"
+#include "token/token.h"
 
 namespace velmora::text {
 
@@ -54,12 +55,6 @@ bool is_whitespace(char32_t c) {
     case 0x2029: return true;
     default: return false;
   }
-}
-
-// A character that makes the punctuation before it joint.
-bool is_punct_char(char32_t c) {
-  return c < 0x80 && std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(static_cast<char>(c)) !=
-                         std::string_view::npos;
 }
 
 // The characters that are single-character tokens of their own.

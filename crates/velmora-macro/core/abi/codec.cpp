@@ -48,16 +48,6 @@ Record read_record(const uint8_t* p) {
   return {p[0], p[1], p[2], p[3], read_u32(p + 4), read_u32(p + 8), read_u32(p + 12)};
 }
 
-// The characters the compiler accepts in a `Punct`, by ASCII code.
-constexpr struct PunctChars {
-  bool is[128] = {};
-  constexpr PunctChars() {
-    for (char c : Text("=<>!~+-*/%^&|@.,;:#$?'")) is[static_cast<unsigned char>(c)] = true;
-  }
-} kPunctChars;
-
-bool is_punct_char(uint32_t c) { return c < 128 && kPunctChars.is[c]; }
-
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool is_utf8(const uint8_t* p, size_t n) {
   size_t i = 0;

@@ -39,12 +39,6 @@ constexpr Text kOperators[] = {
 bool is_ident_start(char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ident_continue(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-bool is_punct_char(char c) {
-  for (char p : Text("=<>!~+-*/%^&|@.,;:#$?'")) {
-    if (p == c) return true;
-  }
-  return false;
-}
 
 Delimiter opening(char c) {
   return c == '(' ? Delimiter::Parenthesis : c == '[' ? Delimiter::Bracket : Delimiter::Brace;
@@ -107,7 +101,7 @@ class TemplateLexer {
         if (pos_ >= src_.size || !is_ident_start(src_[pos_])) fault("`'` without a lifetime");
         punct('\'', Spacing::Joint);
         token(OutKind::Ident).text = word();
-      } else if (is_punct_char(c)) {
+      } else if (is_punct_char(static_cast<unsigned char>(c))) {
         operator_at();
       } else {
         fault("a character that starts no token");
@@ -176,7 +170,8 @@ class TemplateLexer {
   void close_repeat(uint32_t begin) {
     skip_space();
     char separator = 0;
-    if (pos_ < src_.size && src_[pos_] != '*' && is_punct_char(src_[pos_]))
+    if (pos_ < src_.size && src_[pos_] != '*' &&
+        is_punct_char(static_cast<unsigned char>(src_[pos_])))
       separator = src_[pos_++];
     skip_space();
     if (pos_ >= src_.size || src_[pos_] != '*') fault("`#( … )` without `*`");

@@ -23,6 +23,16 @@ namespace velmora {
 
 enum class TokenKind : uint8_t { Ident = 0, Punct = 1, Literal = 2, Open = 3, Close = 4 };
 
+// The characters the compiler accepts in a `Punct`, by ASCII code.
+struct PunctChars {
+  bool is[128] = {};
+  constexpr PunctChars() {
+    for (char c : Text("=<>!~+-*/%^&|@.,;:#$?'")) is[static_cast<unsigned char>(c)] = true;
+  }
+};
+inline constexpr PunctChars kPunctChars;
+VM_INLINE bool is_punct_char(uint32_t c) { return c < 128 && kPunctChars.is[c]; }
+
 struct TokenTree {
   TokenKind kind = TokenKind::Ident;
   // Ident: 1 for a raw identifier. Punct: its Spacing. Open and Close: the

@@ -35,11 +35,14 @@ SYN_REFERENCE = {
 }
 # The parse-and-re-emit references of the expression-list workload.
 TUPLE_REFERENCE = {"syn": (590, 190), "rebuild": (74, None), "wrap": (20, None)}
-BUILD_REFERENCE = {"bench-syn-tuple": (2.70, 4.45), "bench-zero-dep": (0.20, 0.31)}
 GOAL_DEV, GOAL_O3 = 0.35, 0.6
 # Velmora over the floor, per invocation, in either profile.
 GOAL_FLOOR = 1.25
 GOAL_BUILD_WALL, GOAL_BUILD_CPU = 0.5, 1.0
+# The compilers of the cold builds: the default `c++` (g++ on Debian and
+# Ubuntu), which the build goals judge, and clang, reported beside it.
+COMPILERS = [("g++", ""), ("clang", "clang++")]
+REPO = pathlib.Path(__file__).resolve().parents[2]
 
 EXPAND_LINE = re.compile(r"time:\s+([0-9.]+);.*\sexpand_crate$", re.M)
 O3 = ["--config", "profile.dev.build-override.opt-level=3"]
@@ -112,17 +115,18 @@ def rotate(items, r):
     return items[r:] + items[:r]
 
 
-def cold_builds(bench, work, reps):
-    crates = ["bench-syn-tuple", "bench-zero-dep", "velmora-macro"]
-    results = {c: [] for c in crates}
-    for r in range(reps):
-        for crate in rotate(crates, r):
-            target = work / "cold" / crate
-            shutil.rmtree(target, ignore_errors=True)
-            wall, cpu, _ = bench.cargo(["build", "-p", crate], target)
-            results[crate].append((wall, cpu))
-            print(f"  build {crate}: {wall:.2f} s wall, {cpu:.2f} s CPU", file=sys.stderr)
-    return results
+def cold_builds(rev, work, reps):
+    """Cold builds as a user's dependency, by bench/cold-build, of `rev` (a
+    git revision, or `live`) with each compiler, against the syn crate, at
+    all cores and at -j2: {"JOBS COMPILER": [[wall, cpu], …]}, COMPILER being
+    "syn" for the syn crate."""
+    out = work / "cold.json"
+    names = {rev if not cxx else f"{rev}@{cxx}": label for label, cxx in COMPILERS}
+    variants = list(names)
+    names["syn"] = "syn"
+    subprocess.run([str(REPO / "bench/cold-build"), "--reps", str(reps), "--jobs", "all,2", "--json", str(out), *variants],
+                   check=True, stdout=sys.stderr)
+    return {f"{jobs} {names[name]}": runs for jobs, name, runs in json.loads(out.read_text())}
 
 
 def expansions(bench, work, groups, reps, check_reps):
@@ -157,21 +161,25 @@ def per_invocation(slot, form, n):
 
 def table(builds, times, walls, groups):
     out = []
-    out.append("## Cold build (cargo build, dev profile, all cores)")
-    out.append("| crate | wall s | CPU s | reference wall / CPU s |")
-    out.append("|---|---|---|---|")
-    for crate, runs in builds.items():
-        ref = BUILD_REFERENCE.get(crate)
-        out.append(f"| {crate} | {spread([w for w, _ in runs], digits=2)} | {spread([c for _, c in runs], digits=2)} | {f'{ref[0]:.2f} / {ref[1]:.2f}' if ref else '-'} |")
-    syn_wall = med([w for w, _ in builds["bench-syn-tuple"]])
-    syn_cpu = med([c for _, c in builds["bench-syn-tuple"]])
-    v_wall = med([w for w, _ in builds["velmora-macro"]])
-    v_cpu = med([c for _, c in builds["velmora-macro"]])
-    out.append("")
-    out.append(
-        f"velmora-macro / syn crate: wall {v_wall / syn_wall:.2f}× (goal ≤ {GOAL_BUILD_WALL}: {'met' if v_wall / syn_wall <= GOAL_BUILD_WALL else 'NOT met'}), "
-        f"CPU {v_cpu / syn_cpu:.2f}× (goal ≤ {GOAL_BUILD_CPU}: {'met' if v_cpu / syn_cpu <= GOAL_BUILD_CPU else 'NOT met'})"
-    )
+    out.append("## Cold build as a user's dependency (bench/cold-build: dev profile, CARGO_INCREMENTAL=0, a fresh target folder)")
+    if builds:
+        out.append(f"| jobs | compiler | velmora-macro wall / CPU s | syn crate wall / CPU s | ÷ syn wall (≤ {GOAL_BUILD_WALL}) | ÷ syn CPU (≤ {GOAL_BUILD_CPU}) |")
+        out.append("|---|---|---|---|---|---|")
+        for jobs in ("all", "2"):
+            syn = builds[f"{jobs} syn"]
+            syn_wall, syn_cpu = med([w for w, _ in syn]), med([c for _, c in syn])
+            for label, _ in COMPILERS:
+                runs = builds[f"{jobs} {label}"]
+                wall, cpu = med([w for w, _ in runs]) / syn_wall, med([c for _, c in runs]) / syn_cpu
+                # The goals are the default compiler's; clang is reported.
+                judge = label == COMPILERS[0][0]
+                out.append(
+                    f"| {jobs} | {label} | {spread([w for w, _ in runs], digits=2)} / {spread([c for _, c in runs], digits=2)} | "
+                    f"{spread([w for w, _ in syn], digits=2)} / {spread([c for _, c in syn], digits=2)} | "
+                    f"{judged(wall, GOAL_BUILD_WALL) if judge else f'{wall:.2f}'} | {judged(cpu, GOAL_BUILD_CPU) if judge else f'{cpu:.2f}'} |"
+                )
+    else:
+        out.append("Skipped (--skip-build).")
     out.append("")
     out.append("## Expansion per invocation, µs above the same code without the macro (expand_crate)")
     # How much slower this machine is than the one of the reference figures,
@@ -248,11 +256,11 @@ def main():
     parser.add_argument("--counts", default="1000,4000", help="invocations per workload crate")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--skip-build", action="store_true", help="skip the cold builds")
+    parser.add_argument("--cold-rev", default="live", help="the revision the cold builds package (bench/cold-build's REV)")
     parser.add_argument("--table-from", type=pathlib.Path, help="print the table of a saved figures.json and stop")
     args = parser.parse_args()
     if args.table_from:
-        builds, times, walls, groups = load(args.table_from)
-        print(table(builds, times, walls, groups) if builds else table_without_builds(times, walls, groups))
+        print(table(*load(args.table_from)))
         return
 
     counts = [int(c) for c in args.counts.split(",")]
@@ -267,10 +275,10 @@ def main():
             bench.expand_seconds(pkg, args.work / "target-dev", [])
             bench.expand_seconds(pkg, args.work / "target-o3", O3)
 
-    builds = {} if args.skip_build else cold_builds(bench, args.work, args.reps)
+    builds = {} if args.skip_build else cold_builds(args.cold_rev, args.work, args.reps)
     times, walls = expansions(bench, args.work, groups, args.reps, args.check_reps)
     save(args.work / "figures.json", builds, times, walls, groups)
-    text = table(builds, times, walls, groups) if builds else table_without_builds(times, walls, groups)
+    text = table(builds, times, walls, groups)
     print(text)
     (args.work / "table.md").write_text(text + "\n")
 
@@ -292,11 +300,6 @@ def load(path):
     times = {(tuple(k), profile): v for k, profile, v in data["times"]}
     walls = {tuple(k): v for k, v in data["walls"]}
     return data["builds"], times, walls, groups
-
-
-def table_without_builds(times, walls, groups):
-    text = table({c: [(float("nan"), float("nan"))] for c in ("bench-syn-tuple", "bench-zero-dep", "velmora-macro")}, times, walls, groups)
-    return text
 
 
 if __name__ == "__main__":

@@ -103,9 +103,9 @@ Status unit_of(const Result<Form>& r);
 // An element of a call's arguments, a tuple or an array, as the rule of
 // `parse_comma_separated`; inlined, as a frame of its own would be one more
 // on every level of such nesting.
-VM_INLINE Result<Form> parse_element(ParseInput& in) {
+inline constexpr auto parse_element = [](ParseInput& in) VM_INLINE_LAMBDA {
   return parse_expr(in, Prec::Lowest, Context{});
-}
+};
 
 // The braces of a `match`, at the cursor: its arms.
 Result<Form> parse_match_arms(ParseInput& in);

@@ -53,7 +53,8 @@ Status recognise_type(ParseInput& in, bool allow_plus = true);
 Status recognise_pattern(ParseInput& in, bool top_alternatives = true);
 // `recognise_type` as the rule of `parse_comma_separated`, for the types of
 // a tuple or of `Fn(A, B)`; inlined, as the types nest through it.
-VM_INLINE Status recognise_element_type(ParseInput& in) { return recognise_type(in); }
+inline constexpr auto recognise_element_type = [](ParseInput& in)
+                                                   VM_INLINE_LAMBDA { return recognise_type(in); };
 // The rest of a type whose path has been consumed: a macro type `m!(…)`,
 // or more bounds of a bare trait object `Trait + Send`.
 Status recognise_type_after_path(ParseInput& in, bool allow_plus);

@@ -142,9 +142,8 @@ Status reject_plus(const ParseInput& in, bool allow_plus) {
 }
 
 // One parameter of a `fn` pointer type: `u8`, `name: u16`, `_: T`, `...`,
-// with its attributes. (Not forced inline: it is called through a function
-// pointer, which g++ may turn into a direct call too late to inline it.)
-Status parse_bare_fn_param(ParseInput& in) {
+// with its attributes. Inlined: parameter types nest through it.
+constexpr auto parse_bare_fn_param = [](ParseInput& in) VM_INLINE_LAMBDA -> Status {
   VM_CHECK(parse_outer_attributes(in));
   const TokenTree* t = in.peek();
   if (t && t->is_ident() && (is_plain_ident(t) || t->is_ident("_")) &&
@@ -154,7 +153,7 @@ Status parse_bare_fn_param(ParseInput& in) {
   }
   if (in.eat_punct("...")) return success();
   return recognise_type(in);
-}
+};
 
 // The parameters of a `fn` pointer type: `(u8, name: u16, _: T, ...)`.
 [[gnu::noinline]] Status parse_bare_fn_params(ParseInput& in) {

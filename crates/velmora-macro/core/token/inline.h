@@ -5,3 +5,9 @@
 #pragma once
 
 #define VM_INLINE [[gnu::always_inline]] inline
+
+// The same for a lambda, after its parameters. A rule handed to another as
+// an argument is a lambda, not a function: a call through a function
+// pointer that g++ turns into a direct one only late cannot be inlined, and
+// then fails to compile, depending on what else the unit holds.
+#define VM_INLINE_LAMBDA __attribute__((always_inline))

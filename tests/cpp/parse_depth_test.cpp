@@ -34,9 +34,10 @@ constexpr size_t kThreadStack = size_t{8} << 20;
 // The most stack a parse or an expansion at the nesting bound may use, of
 // the 1 MiB a compiler thread may run macros on: the rest is the compiler's
 // own frames below us. Most constructs take 100–300 bytes a level, so 2 048
-// levels of them stay near half of it; the costliest (alternatives inside
-// groups of patterns) stay under this. Unoptimised frames are several times
-// larger, so only the optimised build is held to it.
+// levels of them stay near half of it; the costliest (functions in function
+// bodies, alternatives inside groups of patterns) stay under this.
+// Unoptimised frames are several times larger, so only the optimised build
+// is held to it.
 constexpr size_t kStackBudget = size_t{800} << 10;
 
 // One level of nesting: `before`, then a group of `delimiter` holding
@@ -55,6 +56,9 @@ struct Nest {
   // a right operand, and then a group).
   size_t units = 1;
   const char* core = "a";
+  // Once around the whole nesting: `use` … `;`.
+  const char* around_before = "";
+  const char* around_after = "";
 };
 
 text::TokenStream nested(const Nest& n, size_t levels) {
@@ -76,7 +80,10 @@ text::TokenStream nested(const Nest& n, size_t levels) {
     append(level, after);
     tokens = std::move(level);
   }
-  return tokens;
+  text::TokenStream around = lex_input(n.around_before);
+  append(around, tokens);
+  append(around, lex_input(n.around_after));
+  return around;
 }
 
 std::string describe(const Nest& n) {
@@ -87,7 +94,9 @@ std::string describe(const Nest& n) {
                                                    : " { ";
     open += n.inside_before;
   }
-  return open + " … " + n.inside_after + " " + n.after;
+  const std::string level = open + " … " + n.inside_after + " " + n.after;
+  if (*n.around_before == '\0') return level;
+  return std::string(n.around_before) + " " + level + " " + n.around_after;
 }
 
 constexpr auto kParen = Delimiter::Parenthesis;
@@ -294,6 +303,20 @@ TEST(ParseDepth, TypesNestOneUnitPerLevel) {
   size_t worst = 0;
   check_nests(std::begin(kTypeNests), std::end(kTypeNests), parse_type, &worst);
   std::printf("[figures] deepest type stack: %zu bytes\n", worst);
+}
+
+// Every construct through which an item nests: a function's body, a use
+// tree's braces, and a module, whose body is stepped over whole.
+const Nest kItemNests[] = {
+    {"mod m", kBrace, "", "", "", 0, "struct S;"},
+    {"fn f()", kBrace, "", "", "", 1, "struct S;"},
+    {"a::", kBrace, "", "", "", 1, "b", "use", ";"},
+};
+
+TEST(ParseDepth, ItemsNestOneUnitPerLevel) {
+  size_t worst = 0;
+  check_nests(std::begin(kItemNests), std::end(kItemNests), parse_item, &worst);
+  std::printf("[figures] deepest item stack: %zu bytes\n", worst);
 }
 
 }  // namespace

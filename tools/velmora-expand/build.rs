@@ -19,16 +19,16 @@ fn main() {
     for source in sources::cpp_files("../text", false) {
         let object = format!("text-{}", file_stem(&source));
         units.push(cxx::units::Unit {
-            source: cxx::leak(source),
-            object: cxx::leak(object),
+            source: source.leak(),
+            object: object.leak(),
             cold: true,
         });
     }
     for source in sources::cpp_files(".", false) {
         let object = format!("tool-{}", source.trim_end_matches(".cpp"));
         units.push(cxx::units::Unit {
-            source: cxx::leak(source),
-            object: cxx::leak(object),
+            source: source.leak(),
+            object: object.leak(),
             cold: false,
         });
     }

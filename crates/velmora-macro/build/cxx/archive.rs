@@ -15,7 +15,10 @@ pub fn create(env: &mut Env, objects: &[&str], name: &str, dir: &str) -> &'stati
     };
     let library = super::cat(&[dir, "/lib", name, ".a"]);
     // A fresh archive each time, so that a removed unit leaves no member.
-    super::ok(std::fs::remove_file(Path::new(library)));
+    match std::fs::remove_file(Path::new(library)) {
+        Ok(()) => {}
+        Err(e) => super::leak_error(e),
+    }
     let command = super::process(&[super::compiler::split_words(ar), &["crs", library], objects]);
     match command.status() {
         Ok(status) if status.success() => {}

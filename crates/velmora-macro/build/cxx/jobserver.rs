@@ -55,13 +55,17 @@ impl Jobserver {
         if self.held == MOST_HELD {
             return false;
         }
-        match super::ok(self.reader.read(&mut token)) {
-            Some(1) => {
+        match self.reader.read(&mut token) {
+            Ok(1) => {
                 self.tokens[self.held] = token[0];
                 self.held += 1;
                 true
             }
-            _ => false,
+            Ok(_) => false,
+            Err(e) => {
+                super::leak_error(e);
+                false
+            }
         }
     }
 
@@ -70,14 +74,19 @@ impl Jobserver {
     }
 
     /// Gives one token back. The scheduler gives every token back before it
-    /// returns; a build script that fails ends without giving any back, as
-    /// cargo expects of a process that exits.
+    /// returns; a build that fails exits with the tokens it holds, and
+    /// cargo then stops (or, told to keep going, runs fewer jobs).
+    // A token that cannot be written back, by an error or a write of no
+    // byte, is lost to cargo, which then runs fewer jobs; nothing here can
+    // do better.
+    #[allow(clippy::unused_io_amount)]
     pub fn release(&mut self) {
         if self.held > 0 {
             self.held -= 1;
-            // A token that cannot be written back is lost to cargo, which
-            // then runs fewer jobs; nothing here can do better.
-            super::ok(self.writer.write(&self.tokens[self.held..self.held + 1]));
+            match self.writer.write(&self.tokens[self.held..self.held + 1]) {
+                Ok(_) => {}
+                Err(e) => super::leak_error(e),
+            }
         }
     }
 }
@@ -167,9 +176,13 @@ const O_NONBLOCK: i32 = if cfg!(target_os = "linux")
 fn open_end(path: &str, read: bool) -> Option<&'static File> {
     use std::os::unix::fs::{FileTypeExt, OpenOptionsExt};
     let path = std::path::Path::new(path);
-    match super::ok(std::fs::metadata(path)) {
-        Some(metadata) if metadata.file_type().is_fifo() => {}
-        _ => return None,
+    match std::fs::metadata(path) {
+        Ok(metadata) if metadata.file_type().is_fifo() => {}
+        Ok(_) => return None,
+        Err(e) => {
+            super::leak_error(e);
+            return None;
+        }
     }
     let mut options = OpenOptions::new();
     if !read {
@@ -179,9 +192,12 @@ fn open_end(path: &str, read: bool) -> Option<&'static File> {
     } else {
         return None;
     }
-    match super::ok(options.open(path)) {
-        Some(file) => Some(super::leak_box(file)),
-        None => None,
+    match options.open(path) {
+        Ok(file) => Some(super::leak_box(file)),
+        Err(e) => {
+            super::leak_error(e);
+            None
+        }
     }
 }
 

@@ -17,8 +17,8 @@
 //! as does every value with a destructor (its drop code, and the cleanup of
 //! each call it is live across). So these modules keep to few functions and
 //! no values with destructors: what outlives a call is leaked (`cat`,
-//! `leak`, `text`, `leak_box`): text, lists, processes, open files and the
-//! errors that are handled (`ok`), and the script frees nothing (it ends
+//! `text`, `leak_box`): text, lists, processes, open files and the errors
+//! that are handled (`leak_error`), and the script frees nothing (it ends
 //! right after, and all it holds is a few kilobytes and a few files). An
 //! error that ends the build is printed by `fail_io`. Text is put together
 //! with `cat` rather than `format!`, words and lines are read with plain
@@ -101,11 +101,6 @@ pub fn leak_box<T>(value: T) -> &'static mut T {
     &mut *Box::leak(Box::new(ManuallyDrop::new(value)))
 }
 
-/// `text`, never freed.
-pub fn leak(text: String) -> &'static str {
-    text.leak()
-}
-
 /// `parts` one after the other, never freed.
 pub fn cat(parts: &[&str]) -> &'static str {
     let text = text();
@@ -137,28 +132,25 @@ pub fn next_line<'a>(text: &'a str, at: &mut usize) -> Option<&'a str> {
 
 /// The text of the file at `path`; empty when it cannot be read.
 pub fn read(path: &str) -> &'static str {
-    match ok(std::fs::read_to_string(Path::new(path))) {
-        Some(text) => leak(text),
-        None => "",
+    match std::fs::read_to_string(Path::new(path)) {
+        Ok(text) => text.leak(),
+        Err(e) => {
+            leak_error(e);
+            ""
+        }
     }
 }
 
-/// What `result` holds, or `None` when it is an error, which is leaked like
-/// everything else.
-pub fn ok<T>(result: io::Result<T>) -> Option<T> {
-    match result {
-        Ok(value) => Some(value),
-        Err(e) => {
-            leak_box(e);
-            None
-        }
-    }
+/// An error that is handled, leaked like everything else. (One function
+/// for every result type: a generic helper would be one for each.)
+pub fn leak_error(e: io::Error) {
+    leak_box(e);
 }
 
 /// The environment variable `name`, if it is set to text.
 pub fn var(name: &str) -> Option<&'static str> {
     match std::env::var(name) {
-        Ok(value) => Some(leak(value)),
+        Ok(value) => Some(value.leak()),
         Err(e) => {
             leak_box(e);
             None

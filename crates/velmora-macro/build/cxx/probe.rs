@@ -64,9 +64,12 @@ pub fn require_cxx20(compiler: &Compiler, probe: &str, log: &str) {
 fn run(compiler: &Compiler, parts: &[&[&str]], log: &str) -> (bool, &'static str) {
     let command = super::process(parts);
     let mut child = compiler.spawn(command, log, "velmora-macro needs a C++20 compiler: ");
-    let success = match super::ok(child.wait()) {
-        Some(status) => status.success(),
-        None => false,
+    let success = match child.wait() {
+        Ok(status) => status.success(),
+        Err(e) => {
+            super::leak_error(e);
+            false
+        }
     };
     (success, super::read(log))
 }

@@ -270,21 +270,24 @@ fn read_u32(bytes: &[u8], at: usize) -> u32 {
     u32::from_le_bytes(bytes[at..at + 4].try_into().expect("four bytes"))
 }
 
-/// The records as little-endian u32 words, four per record, without a copy
-/// where the buffer allows (the core's buffer comes from `malloc`, so its
-/// records are aligned).
-fn record_words(records: &[u8]) -> std::borrow::Cow<'_, [u32]> {
-    if cfg!(target_endian = "little") && records.as_ptr().cast::<u32>().is_aligned() {
-        // SAFETY: the pointer is aligned for u32 and `len / 4` words lie
+/// The records as four little-endian u32 words each, without a copy where
+/// the buffer allows (the core's buffer comes from `malloc`, so its records
+/// are aligned).
+fn record_words(records: &[u8]) -> std::borrow::Cow<'_, [[u32; 4]]> {
+    if cfg!(target_endian = "little") && records.as_ptr().cast::<[u32; 4]>().is_aligned() {
+        // SAFETY: the pointer is aligned for u32 and `len / 16` records lie
         // within `records`, which every bit pattern of u32 may occupy.
         std::borrow::Cow::Borrowed(unsafe {
-            std::slice::from_raw_parts(records.as_ptr().cast::<u32>(), records.len() / 4)
+            std::slice::from_raw_parts(
+                records.as_ptr().cast::<[u32; 4]>(),
+                records.len() / RECORD_LEN,
+            )
         })
     } else {
         std::borrow::Cow::Owned(
             records
-                .chunks_exact(4)
-                .map(|w| u32::from_le_bytes(w.try_into().expect("four bytes")))
+                .chunks_exact(RECORD_LEN)
+                .map(|r| std::array::from_fn(|i| read_u32(r, 4 * i)))
                 .collect(),
         )
     }
@@ -392,10 +395,10 @@ fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
     let text_start = text_start.expect("checked above");
     let text = std::str::from_utf8(&out[text_start..])
         .unwrap_or_else(|_| internal_error("the core's output text is not UTF-8"));
-    let words = record_words(&out[records_start..text_start]);
+    let records = record_words(&out[records_start..text_start]);
 
     let mut reader = Reader {
-        words: &words,
+        records: &records,
         at: 0,
         depth: 0,
         text,
@@ -420,7 +423,7 @@ const MAX_OUTPUT_DEPTH: usize = 256;
 /// are read by the iterator that builds its stream, so every tree is made
 /// once and moved once, into the compiler's stream.
 struct Reader<'a> {
-    words: &'a [u32],
+    records: &'a [[u32; 4]],
     at: usize,
     depth: usize,
     text: &'a str,
@@ -460,25 +463,23 @@ impl Reader<'_> {
     /// The next tree of the group being read; `None` where it closes (or
     /// the output ends).
     // This runs once per output token in the user's unoptimised dev build,
-    // where every helper is a real call: it reads the record words by plain
-    // indexing and calls out only to build the compiler's tokens.
+    // where every helper is a real call: it reads a record by one plain
+    // index and calls out only to build the compiler's tokens.
     fn next_tree(&mut self) -> Option<TokenTree> {
-        let words = self.words;
-        if self.at >= words.len() {
+        if self.at >= self.records.len() {
             if self.depth != 0 {
                 internal_error("output ends inside an open group");
             }
             return None;
         }
-        let head = words[self.at];
+        let [head, tree, a, b] = self.records[self.at];
+        self.at += 1;
         let (kind, flag, part, resolution) = (
             (head & 0xff) as u8,
             ((head >> 8) & 0xff) as u8,
             ((head >> 16) & 0xff) as u8,
             (head >> 24) as u8,
         );
-        let (tree, a, b) = (words[self.at + 1], words[self.at + 2], words[self.at + 3]);
-        self.at += RECORD_LEN / 4;
         // Most template tokens are at the call site: no call for them, and
         // a punctuation, literal or group is made there already.
         let span = if tree == 0 {
@@ -518,7 +519,7 @@ impl Reader<'_> {
                 }
                 // The count is a capacity only: a wrong one costs memory,
                 // never a wrong stream.
-                let hint = (a as usize).min((words.len() - self.at) / 4);
+                let hint = (a as usize).min(self.records.len() - self.at);
                 let inner = TokenStream::from_iter(GroupTrees { reader: self, hint });
                 self.depth -= 1;
                 let mut group = Group::new(delimiter_of(flag), inner);

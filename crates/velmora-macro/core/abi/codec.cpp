@@ -22,7 +22,7 @@ uint32_t read_u32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-void write_u32(uint8_t* p, uint32_t v) {
+VM_INLINE void write_u32(uint8_t* p, uint32_t v) {
   if constexpr (kLittleEndian) {
     __builtin_memcpy(p, &v, 4);
     return;
@@ -259,11 +259,19 @@ class TextTable {
 
   // Where identifier `s` lies in the text, written there first if it is new.
   uint32_t identifier(Text s) {
+    // A template's names, and the numbered ones, come back from the same
+    // place every time they are rendered: the last text seen at each of a
+    // few places answers most identifiers without hashing them.
+    Seen& seen = seen_[(reinterpret_cast<uintptr_t>(s.data) * 0x9e3779b97f4a7c15ull) >> 58];
+    if (seen.from == s.data && seen.size == s.size) return seen.offset;
     Slot& slot = find(s);
-    if (slot.size != 0) return slot.offset;
-    slot = {s.data, add(s), s.size};
-    const uint32_t offset = slot.offset;
-    if (2 * ++count_ > mask_) resize(2 * (mask_ + 1));
+    uint32_t offset = slot.offset;
+    if (slot.size == 0) {
+      offset = add(s);
+      slot = {s.data, offset, s.size};
+      if (2 * ++count_ > mask_) resize(2 * (mask_ + 1));
+    }
+    seen = {s.data, s.size, offset};
     return offset;
   }
   uint32_t size() const { return checked_u32(size_); }
@@ -272,6 +280,10 @@ class TextTable {
   struct Slot {
     const char* from;       // where the text was first seen
     uint32_t offset, size;  // size 0: free (no text is empty)
+  };
+  struct Seen {
+    const char* from;
+    uint32_t size, offset;
   };
 
   VM_INLINE Slot& find(Text s) {
@@ -317,6 +329,7 @@ class TextTable {
   uint8_t* text_;
   size_t size_ = 0;
   Slot* slots_ = nullptr;
+  Seen seen_[64] = {};
   uint32_t mask_ = 0;
   uint32_t count_ = 0;
 };

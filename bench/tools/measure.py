@@ -193,14 +193,15 @@ def table(builds, times, walls, groups):
     out.append(
         f"Ratios to the syn implementation are velmora over its reference figure; in brackets over the reference "
         f"scaled by this machine's speed (the syn macro here over its reference figure: dev {scale_dev:.2f}×, "
-        f"o3 {scale_o3:.2f}×). Ratios to the floor are taken within each repetition: median (min–max)."
+        f"o3 {scale_o3:.2f}×). Ratios to the floor are taken within each repetition: median (min–max). "
+        f"`plain` is the expansion of the code without the macro itself, per invocation, which the other figures are above."
     )
     out.append("")
     out.append(
-        f"| macro | n | velmora dev | floor dev | velmora o3 | floor o3 | ÷ floor dev (≤ {GOAL_FLOOR}) | ÷ floor o3 (≤ {GOAL_FLOOR}) "
+        f"| macro | n | plain dev / o3 | velmora dev | floor dev | velmora o3 | floor o3 | ÷ floor dev (≤ {GOAL_FLOOR}) | ÷ floor o3 (≤ {GOAL_FLOOR}) "
         f"| syn ref dev / o3 | ÷ syn dev (≤ {GOAL_DEV}) | ÷ syn o3 (≤ {GOAL_O3}) | velmora − floor dev | check wall, µs/inv |"
     )
-    out.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    out.append("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for key, forms in groups.items():
         name, n = key
         if name == "tuple":
@@ -213,8 +214,11 @@ def table(builds, times, walls, groups):
         dist = [a - b for a, b in zip(v_dev, f_dev)]
         wall = walls.get(key, {})
         check = spread(per_invocation(wall, "velmora", n)) if wall else "-"
+        # The plain crate's own expansion time, per invocation (what the
+        # other columns are taken above).
+        plain = f"{med(dev['plain']) / n * 1e6:.0f} / {med(o3['plain']) / n * 1e6:.0f}"
         out.append(
-            f"| {name} | {n} | {spread(v_dev)} | {spread(f_dev)} | {spread(v_o3)} | {spread(f_o3)} | "
+            f"| {name} | {n} | {plain} | {spread(v_dev)} | {spread(f_dev)} | {spread(v_o3)} | {spread(f_o3)} | "
             f"{over_floor(v_dev, f_dev)} | {over_floor(v_o3, f_o3)} | {ref_dev} / {ref_o3} | "
             f"{judged(r_dev, GOAL_DEV)} [{r_dev / scale_dev:.2f}] | {judged(r_o3, GOAL_O3)} [{r_o3 / scale_o3:.2f}] | "
             f"{spread(dist)} | {check} |"

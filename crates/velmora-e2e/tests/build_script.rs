@@ -68,8 +68,10 @@ fn package() -> PathBuf {
     Path::new(env!("CARGO_MANIFEST_DIR")).join("../velmora-macro")
 }
 
+/// A fresh folder under cargo's scratch folder for tests, in the target
+/// folder, so that what the runs leave goes with `cargo clean`.
 fn scratch(name: &str) -> PathBuf {
-    let dir = std::env::temp_dir().join(format!(
+    let dir = Path::new(env!("CARGO_TARGET_TMPDIR")).join(format!(
         "velmora-build-script-{}-{name}",
         std::process::id()
     ));
@@ -121,12 +123,14 @@ fn run(name: &str, launcher: &str, vars: &[(&str, &str)]) -> Run {
         command.env(var, value);
     }
     let output = command.output().unwrap();
-    Run {
+    let run = Run {
         success: output.status.success(),
         stdout: String::from_utf8(output.stdout).unwrap(),
         stderr: String::from_utf8(output.stderr).unwrap(),
         commands: std::fs::read_to_string(&log).unwrap_or_default(),
-    }
+    };
+    let _ = std::fs::remove_dir_all(&dir);
+    run
 }
 
 #[test]

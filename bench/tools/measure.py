@@ -13,8 +13,6 @@ import json
 import os
 import pathlib
 import re
-import resource
-import shutil
 import statistics
 import subprocess
 import sys
@@ -56,17 +54,14 @@ class Bench:
         self.env.pop("RUSTFLAGS", None)
 
     def cargo(self, args, target, extra_env=None, check=True):
-        """Runs cargo in the workspace; returns (wall s, CPU s, stderr)."""
+        """Runs cargo in the workspace; returns (wall s, stderr)."""
         env = dict(self.env, CARGO_TARGET_DIR=str(target), **(extra_env or {}))
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         done = subprocess.run(["cargo", *args], cwd=self.root, env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True)
         wall = time.perf_counter() - start
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
         if check and done.returncode != 0:
             sys.exit(f"cargo {' '.join(args)} failed:\n{done.stderr[-6000:]}")
-        return wall, cpu, done.stderr
+        return wall, done.stderr
 
     def touch(self, pkg):
         os.utime(self.root / pkg / "src/lib.rs")
@@ -74,7 +69,7 @@ class Bench:
     def expand_seconds(self, pkg, target, profile_args):
         self.touch(pkg)
         args = [*profile_args, "rustc", "-p", pkg, "--lib", "--profile=check", "--", "-Ztime-passes", "-Zno-analysis"]
-        _, _, err = self.cargo(args, target)
+        _, err = self.cargo(args, target)
         found = EXPAND_LINE.findall(err)
         if not found:
             sys.exit(f"no expand_crate line for {pkg}:\n{err[-3000:]}")
@@ -82,7 +77,7 @@ class Bench:
 
     def check_seconds(self, pkg, target):
         self.touch(pkg)
-        wall, _, _ = self.cargo(["check", "-p", pkg, "--lib", "-j", str(self.jobs)], target)
+        wall, _ = self.cargo(["check", "-p", pkg, "--lib", "-j", str(self.jobs)], target)
         return wall
 
 
@@ -98,8 +93,12 @@ def med(values):
     return statistics.median(values) if values else float("nan")
 
 
+def verdict(ratio, goal):
+    return "met" if ratio <= goal else "NOT met"
+
+
 def judged(ratio, goal):
-    return f"{ratio:.2f} {'met' if ratio <= goal else 'NOT met'}"
+    return f"{ratio:.2f} {verdict(ratio, goal)}"
 
 
 def over_floor(velmora, floor):
@@ -107,7 +106,7 @@ def over_floor(velmora, floor):
     ratios = [v / f for v, f in zip(velmora, floor) if f > 0]
     if not ratios:
         return "-"
-    return f"{spread(ratios, digits=2)} {'met' if med(ratios) <= GOAL_FLOOR else 'NOT met'}"
+    return f"{spread(ratios, digits=2)} {verdict(med(ratios), GOAL_FLOOR)}"
 
 
 def rotate(items, r):

@@ -104,10 +104,15 @@ pub fn leak_box<T>(value: T) -> &'static mut T {
 /// `parts` one after the other, never freed.
 pub fn cat(parts: &[&str]) -> &'static str {
     let text = text();
+    push_all(text, parts);
+    text
+}
+
+/// Adds `parts` to `text`, one after the other.
+pub fn push_all(text: &mut String, parts: &[&str]) {
     for part in parts {
         text.push_str(part);
     }
-    text
 }
 
 /// The line of `text` that starts at `*at`, as `str::lines` gives it

@@ -18,16 +18,16 @@ pub fn require_cxx20(compiler: &Compiler, probe: &str, log: &str) {
         return;
     }
     let message = super::text();
-    let parts: &[&str] = &[
-        "velmora-macro needs a C++20 compiler, and `",
-        compiler.name(),
-        "` (from ",
-        compiler.origin,
-        ") rejects C++20 code with `-std=c++20`\n  version: ",
-    ];
-    for part in parts {
-        message.push_str(part);
-    }
+    super::push_all(
+        message,
+        &[
+            "velmora-macro needs a C++20 compiler, and `",
+            compiler.name(),
+            "` (from ",
+            compiler.origin,
+            ") rejects C++20 code with `-std=c++20`\n  version: ",
+        ],
+    );
     // The first line of the compiler's `--version`.
     let (ran, version) = run(compiler, &[compiler.words, &["--version"]], log);
     match next_line(version, &mut 0) {

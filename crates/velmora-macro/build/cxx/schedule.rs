@@ -121,18 +121,18 @@ fn start(compiler: &Compiler, unit: &Unit, obj_dir: &str) -> Running {
 fn finish(done: &Running, success: bool, objects: &mut Objects) {
     let log = super::read(cat(&[done.stem, ".log"]));
     if !success {
-        let parts: &[&str] = &[
-            "compiling ",
-            done.source,
-            " failed:\n",
-            log,
-            "command: ",
-            done.command,
-            "\n",
-        ];
-        for part in parts {
-            objects.failures.push_str(part);
-        }
+        super::push_all(
+            objects.failures,
+            &[
+                "compiling ",
+                done.source,
+                " failed:\n",
+                log,
+                "command: ",
+                done.command,
+                "\n",
+            ],
+        );
         return;
     }
     let mut at = 0;

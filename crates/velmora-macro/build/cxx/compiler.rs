@@ -118,7 +118,7 @@ pub fn joined(parts: &[&[&str]]) -> &'static str {
     for part in parts {
         for word in *part {
             if !text.is_empty() {
-                text.push(' ');
+                text.push_str(" ");
             }
             text.push_str(word);
         }
@@ -188,23 +188,51 @@ pub fn trimmed(text: &str) -> &str {
 /// The word of `text` (as `str::split_whitespace` gives them) that follows
 /// `*at`, and `*at` moved to its end; `None` when no word is left.
 pub fn next_word<'a>(text: &'a str, at: &mut usize) -> Option<&'a str> {
-    // Where the word starts (`text.len()` until one does) and ends.
-    let (mut start, mut end) = (text.len(), text.len());
-    let mut i = *at;
-    for c in text[*at..].chars() {
-        if !c.is_whitespace() {
-            if start == text.len() {
-                start = i;
-            }
-        } else if start < text.len() {
-            end = i;
+    let bytes = text.as_bytes();
+    let mut start = *at;
+    loop {
+        if start >= bytes.len() {
+            return None;
+        }
+        let space = white_space_len(bytes, start);
+        if space == 0 {
             break;
         }
-        i += c.len_utf8();
+        start += space;
     }
-    if start == text.len() {
-        return None;
+    let mut end = start + 1;
+    while end < bytes.len() && white_space_len(bytes, end) == 0 {
+        end += 1;
     }
     *at = end;
     Some(&text[start..end])
+}
+
+/// The length in bytes of the white space character (as
+/// `char::is_whitespace` has it: Unicode's White_Space) that starts at
+/// `bytes[i]`, or 0.
+fn white_space_len(bytes: &[u8], i: usize) -> usize {
+    let b = bytes[i];
+    if b == b' ' || (b >= b'\t' && b <= b'\r') {
+        return 1;
+    }
+    // The others are U+0085 and U+00A0 in two bytes, and U+1680, U+2000 to
+    // U+200A, U+2028, U+2029, U+202F, U+205F and U+3000 in three.
+    let second = if i + 1 < bytes.len() { bytes[i + 1] } else { 0 };
+    if b == 0xc2 && (second == 0x85 || second == 0xa0) {
+        return 2;
+    }
+    let third = if i + 2 < bytes.len() { bytes[i + 2] } else { 0 };
+    let three = match (b, second) {
+        (0xe1, 0x9a) => third == 0x80,
+        (0xe2, 0x80) => third <= 0x8a || third == 0xa8 || third == 0xa9 || third == 0xaf,
+        (0xe2, 0x81) => third == 0x9f,
+        (0xe3, 0x80) => third == 0x80,
+        _ => false,
+    };
+    if three {
+        3
+    } else {
+        0
+    }
 }

@@ -39,12 +39,12 @@ impl Env {
         while end < bytes.len() {
             if bytes[end] == b'-' {
                 underscored.push_str(&target[start..end]);
-                underscored.push('_');
+                underscored.push_str("_");
                 start = end + 1;
             }
             end += 1;
         }
-        underscored.push_str(&target[start..]);
+        underscored.push_str(&target[start..target.len()]);
         Env {
             target,
             target_underscored: underscored,

@@ -123,8 +123,8 @@ fn paths(makeflags: &str) -> Option<(&'static str, &'static str)> {
         return None;
     }
     match (
-        super::number(&value[..comma]),
-        super::number(&value[comma + 1..]),
+        super::number(&value[0..comma]),
+        super::number(&value[comma + 1..value.len()]),
     ) {
         (Some(read), Some(write)) => Some((fd_path(read), fd_path(write))),
         _ => None,

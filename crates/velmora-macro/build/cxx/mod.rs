@@ -25,12 +25,16 @@
 //! loops over `&str`, there is one place that makes a process, and no `?`
 //! (each use instantiates the `Try` machinery for its type).
 
-// `?` and the `Option`/`Result` helpers instantiate generic code for each
-// type they are used on; the matches they would replace do not.
+// `?`, the `Option`/`Result` helpers and range tests instantiate generic
+// code for each type they are used on, and `String::push` brings in the
+// char encoder; the matches, comparisons and `push_str` they would replace
+// do not.
 #![allow(
     clippy::question_mark,
     clippy::manual_ok_err,
-    clippy::manual_unwrap_or_default
+    clippy::manual_unwrap_or_default,
+    clippy::manual_range_contains,
+    clippy::single_char_add_str
 )]
 
 pub mod archive;
@@ -87,7 +91,7 @@ pub fn push_line(lines: &mut String, key: &str, value: &str) {
     lines.push_str("cargo:");
     lines.push_str(key);
     lines.push_str(value);
-    lines.push('\n');
+    lines.push_str("\n");
 }
 
 /// A text to build up, never freed.
@@ -149,7 +153,7 @@ pub fn read(path: &str) -> &'static str {
 /// An error that is handled, leaked like everything else. (One function
 /// for every result type: a generic helper would be one for each.)
 pub fn leak_error(e: io::Error) {
-    leak_box(e);
+    std::mem::forget(e);
 }
 
 /// The environment variable `name`, if it is set to text.
@@ -157,7 +161,7 @@ pub fn var(name: &str) -> Option<&'static str> {
     match std::env::var(name) {
         Ok(value) => Some(value.leak()),
         Err(e) => {
-            leak_box(e);
+            std::mem::forget(e);
             None
         }
     }
@@ -191,8 +195,9 @@ pub fn process(parts: &[&[&str]]) -> &'static mut Command {
     let command = leak_box(Command::new(parts[0][0]));
     let mut skip = 1;
     for words in parts {
-        for &word in &words[skip..] {
-            command.arg(word);
+        while skip < words.len() {
+            command.arg(words[skip]);
+            skip += 1;
         }
         skip = 0;
     }

@@ -34,14 +34,14 @@ pub fn require_cxx20(compiler: &Compiler, probe: &str, log: &str) {
         Some(line) if ran => message.push_str(line),
         _ => message.push_str("unknown (`--version` gave nothing)"),
     }
-    message.push('\n');
+    message.push_str("\n");
     if !compiler.user_flags.is_empty() {
         message.push_str("  CXXFLAGS, after the build's flags:");
         for flag in compiler.user_flags {
-            message.push(' ');
+            message.push_str(" ");
             message.push_str(flag);
         }
-        message.push('\n');
+        message.push_str("\n");
     }
     message.push_str("  its first diagnostics:\n");
     let (mut at, mut quoted) = (0, 0);
@@ -51,7 +51,7 @@ pub fn require_cxx20(compiler: &Compiler, probe: &str, log: &str) {
         }
         message.push_str("    ");
         message.push_str(line);
-        message.push('\n');
+        message.push_str("\n");
         quoted += 1;
     }
     message.push_str(

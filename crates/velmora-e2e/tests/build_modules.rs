@@ -279,6 +279,19 @@ fn the_text_readers_read_as_std_does() {
         }
         assert_eq!(lines, text.lines().collect::<Vec<_>>(), "{text:?}");
     }
+    // Words are split by bytes: every character that may be white space
+    // (all of them are below U+3100), and one of each longer encoding, both
+    // inside a word and around it.
+    for c in (0..0x3100)
+        .filter_map(char::from_u32)
+        .chain(['\u{feff}', '\u{1f600}'])
+    {
+        for text in [format!("a{c}b"), format!("{c}a{c}")] {
+            let text: &'static str = text.leak();
+            let words: Vec<&str> = text.split_whitespace().collect();
+            assert_eq!(cxx::compiler::split_words(text), words, "{text:?}");
+        }
+    }
     for text in [
         "",
         "0",

@@ -42,8 +42,10 @@ impl Compiler {
         };
         let (opt, cold_opt) = optimisation(cargo_var("OPT_LEVEL"));
         let flags = super::leak_box(Vec::new());
-        for &flag in FLAGS {
-            flags.push(flag);
+        let mut i = 0;
+        while i < FLAGS.len() {
+            flags.push(FLAGS[i]);
+            i += 1;
         }
         // `-g` when cargo's `DEBUG` asks for debug information.
         match cargo_var("DEBUG") {
@@ -59,8 +61,10 @@ impl Compiler {
         if super::var("CARGO_FEATURE_FAULT_INJECTION").is_some() {
             flags.push("-DVELMORA_FAULT_INJECTION");
         }
-        for dir in include_dirs {
-            flags.push(super::cat(&["-I", dir]));
+        let mut i = 0;
+        while i < include_dirs.len() {
+            flags.push(super::cat(&["-I", include_dirs[i]]));
+            i += 1;
         }
         let user_flags = match env.setting("CXXFLAGS") {
             Some(setting) => split_words(setting.value),
@@ -115,13 +119,17 @@ impl Compiler {
 /// each two.
 pub fn joined(parts: &[&[&str]]) -> &'static str {
     let text = super::text();
-    for part in parts {
-        for word in *part {
+    let mut i = 0;
+    while i < parts.len() {
+        let mut j = 0;
+        while j < parts[i].len() {
             if !text.is_empty() {
                 text.push_str(" ");
             }
-            text.push_str(word);
+            text.push_str(parts[i][j]);
+            j += 1;
         }
+        i += 1;
     }
     text
 }
@@ -129,10 +137,14 @@ pub fn joined(parts: &[&[&str]]) -> &'static str {
 /// The words of `parts`, one list after the other.
 fn command(parts: &[&[&'static str]]) -> &'static [&'static str] {
     let words = super::leak_box(Vec::new());
-    for part in parts {
-        for &word in *part {
-            words.push(word);
+    let mut i = 0;
+    while i < parts.len() {
+        let mut j = 0;
+        while j < parts[i].len() {
+            words.push(parts[i][j]);
+            j += 1;
         }
+        i += 1;
     }
     words
 }

@@ -64,7 +64,10 @@ impl Env {
             cat(&[var]),
         ];
         let mut found = None;
-        for &name in &names {
+        let mut i = 0;
+        while i < names.len() {
+            let name = names[i];
+            i += 1;
             super::push_line(self.rerun_lines, "rerun-if-env-changed=", name);
             if found.is_none() {
                 if let Some(value) = super::var(name) {

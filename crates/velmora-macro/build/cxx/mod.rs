@@ -22,8 +22,10 @@
 //! right after, and all it holds is a few kilobytes and a few files). An
 //! error that ends the build is printed by `fail_io`. Text is put together
 //! with `cat` rather than `format!`, words and lines are read with plain
-//! loops over `&str`, there is one place that makes a process, and no `?`
-//! (each use instantiates the `Try` machinery for its type).
+//! loops over `&str` and lists walked by index (a `for` loop instantiates
+//! the slice iterator of each element type), there is one place that makes
+//! a process, and no `?` (each use instantiates the `Try` machinery for its
+//! type).
 
 // `?`, the `Option`/`Result` helpers and range tests instantiate generic
 // code for each type they are used on, and `String::push` brings in the
@@ -75,11 +77,15 @@ pub fn build(library: &Library) {
     // Printed only once everything succeeded, so that a failure shows the
     // error alone (cargo runs a failed build script again anyway).
     let lines = archive::create(env, objects.paths, library.name, out_dir);
-    for dir in library.include_dirs {
-        push_line(lines, "rerun-if-changed=", dir);
+    let mut i = 0;
+    while i < library.include_dirs.len() {
+        push_line(lines, "rerun-if-changed=", library.include_dirs[i]);
+        i += 1;
     }
-    for unit in library.units {
-        push_line(lines, "rerun-if-changed=", unit.source);
+    i = 0;
+    while i < library.units.len() {
+        push_line(lines, "rerun-if-changed=", library.units[i].source);
+        i += 1;
     }
     lines.push_str(env.rerun_lines);
     lines.push_str(objects.warnings);
@@ -114,8 +120,10 @@ pub fn cat(parts: &[&str]) -> &'static str {
 
 /// Adds `parts` to `text`, one after the other.
 pub fn push_all(text: &mut String, parts: &[&str]) {
-    for part in parts {
-        text.push_str(part);
+    let mut i = 0;
+    while i < parts.len() {
+        text.push_str(parts[i]);
+        i += 1;
     }
 }
 
@@ -193,13 +201,14 @@ pub fn number(text: &str) -> Option<usize> {
 /// input: the one place a command is made. The first word is the program.
 pub fn process(parts: &[&[&str]]) -> &'static mut Command {
     let command = leak_box(Command::new(parts[0][0]));
-    let mut skip = 1;
-    for words in parts {
-        while skip < words.len() {
-            command.arg(words[skip]);
-            skip += 1;
+    let (mut i, mut j) = (0, 1);
+    while i < parts.len() {
+        while j < parts[i].len() {
+            command.arg(parts[i][j]);
+            j += 1;
         }
-        skip = 0;
+        i += 1;
+        j = 0;
     }
     command.stdin(Stdio::null());
     command

@@ -37,9 +37,11 @@ pub fn require_cxx20(compiler: &Compiler, probe: &str, log: &str) {
     message.push_str("\n");
     if !compiler.user_flags.is_empty() {
         message.push_str("  CXXFLAGS, after the build's flags:");
-        for flag in compiler.user_flags {
+        let mut i = 0;
+        while i < compiler.user_flags.len() {
             message.push_str(" ");
-            message.push_str(flag);
+            message.push_str(compiler.user_flags[i]);
+            i += 1;
         }
         message.push_str("\n");
     }

@@ -44,8 +44,10 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Object
         Err(e) => super::fail_io(&["cannot create ", obj_dir, ": "], e),
     }
     let paths = super::leak_box(Vec::new());
-    for unit in units {
-        paths.push(cat(&[obj_dir, "/", unit.object, ".o"]));
+    let mut i = 0;
+    while i < units.len() {
+        paths.push(cat(&[obj_dir, "/", units[i].object, ".o"]));
+        i += 1;
     }
     let mut objects = Objects {
         paths,

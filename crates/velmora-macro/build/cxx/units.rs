@@ -59,7 +59,10 @@ pub fn units_of(crate_dir: &str, layout: &[(&str, bool)]) -> &'static mut Vec<Un
         super::fail(&["the C++ core is missing: no folder ", core]);
     }
     let units = super::leak_box(Vec::new());
-    for &(name, cold) in layout {
+    let mut i = 0;
+    while i < layout.len() {
+        let (name, cold) = layout[i];
+        i += 1;
         units.push(Unit {
             source: cat(&[prefix, "units/", name, ".cpp"]),
             object: cat(&["core-", name]),

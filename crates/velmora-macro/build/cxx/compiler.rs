@@ -224,27 +224,22 @@ pub fn next_word<'a>(text: &'a str, at: &mut usize) -> Option<&'a str> {
 /// `char::is_whitespace` has it: Unicode's White_Space) that starts at
 /// `bytes[i]`, or 0.
 fn white_space_len(bytes: &[u8], i: usize) -> usize {
-    let b = bytes[i];
-    if b == b' ' || (b >= b'\t' && b <= b'\r') {
+    let b = bytes[i] as u32;
+    if b == 0x20 || (b >= 0x09 && b <= 0x0d) {
         return 1;
     }
-    // The others are U+0085 and U+00A0 in two bytes, and U+1680, U+2000 to
-    // U+200A, U+2028, U+2029, U+202F, U+205F and U+3000 in three.
-    let second = if i + 1 < bytes.len() { bytes[i + 1] } else { 0 };
-    if b == 0xc2 && (second == 0x85 || second == 0xa0) {
-        return 2;
-    }
-    let third = if i + 2 < bytes.len() { bytes[i + 2] } else { 0 };
-    let three = match (b, second) {
-        (0xe1, 0x9a) => third == 0x80,
-        (0xe2, 0x80) => third <= 0x8a || third == 0xa8 || third == 0xa9 || third == 0xaf,
-        (0xe2, 0x81) => third == 0x9f,
-        (0xe3, 0x80) => third == 0x80,
-        _ => false,
-    };
-    if three {
-        3
+    // The others take two or three bytes, which follow whole: the text is
+    // UTF-8.
+    let (len, point) = if b >= 0xc2 && b < 0xe0 {
+        (2, (b & 0x1f) << 6 | (bytes[i + 1] as u32 & 0x3f))
+    } else if b >= 0xe0 && b < 0xf0 {
+        let low = (bytes[i + 1] as u32 & 0x3f) << 6 | (bytes[i + 2] as u32 & 0x3f);
+        (3, (b & 0x0f) << 12 | low)
     } else {
-        0
+        return 0;
+    };
+    match point {
+        0x85 | 0xa0 | 0x1680 | 0x2000..=0x200a | 0x2028 | 0x2029 | 0x202f | 0x205f | 0x3000 => len,
+        _ => 0,
     }
 }

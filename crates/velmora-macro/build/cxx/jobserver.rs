@@ -83,7 +83,7 @@ impl Jobserver {
     pub fn release(&mut self) {
         if self.held > 0 {
             self.held -= 1;
-            match self.writer.write(&self.tokens[self.held..self.held + 1]) {
+            match self.writer.write(&[self.tokens[self.held]]) {
                 Ok(_) => {}
                 Err(e) => super::leak_error(e),
             }

@@ -113,7 +113,8 @@ fn paths(makeflags: &str) -> Option<(&'static str, &'static str)> {
     if !cfg!(target_os = "linux") {
         return None;
     }
-    // `R,W`: the first comma parts them, and each is a number.
+    // `R,W`: the first comma parts them, and each is a descriptor's number,
+    // which names it under `/proc/self/fd` as make and cargo write it.
     let bytes = value.as_bytes();
     let mut comma = 0;
     while comma < bytes.len() && bytes[comma] != b',' {
@@ -122,30 +123,14 @@ fn paths(makeflags: &str) -> Option<(&'static str, &'static str)> {
     if comma == bytes.len() {
         return None;
     }
-    match (
-        super::number(&value[0..comma]),
-        super::number(&value[comma + 1..value.len()]),
-    ) {
-        (Some(read), Some(write)) => Some((fd_path(read), fd_path(write))),
+    let (read, write) = (&value[0..comma], &value[comma + 1..value.len()]);
+    match (super::number(read), super::number(write)) {
+        (Some(_), Some(_)) => Some((
+            super::cat(&["/proc/self/fd/", read]),
+            super::cat(&["/proc/self/fd/", write]),
+        )),
         _ => None,
     }
-}
-
-/// The path through which this process opens its file descriptor `fd`.
-fn fd_path(fd: usize) -> &'static str {
-    let path = super::text();
-    path.push_str("/proc/self/fd/");
-    push_decimal(path, fd);
-    path
-}
-
-/// Adds `n` in decimal to `text`.
-fn push_decimal(text: &mut String, n: usize) {
-    if n >= 10 {
-        push_decimal(text, n / 10);
-    }
-    let digit = n % 10;
-    text.push_str(&"0123456789"[digit..digit + 1]);
 }
 
 /// `O_NONBLOCK`, on the platforms whose value of it is known here (Linux

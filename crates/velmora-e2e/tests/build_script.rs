@@ -170,9 +170,11 @@ fn a_build_compiles_every_unit_archives_them_and_links_the_archive() {
         .expect("a link search line");
     assert!(search.ends_with("/out"), "{search}");
 
-    // Two units compiled, nothing probed, then one archive of both objects.
-    let commands: Vec<&str> = run.commands.lines().collect();
+    // Two units compiled, side by side (so in either order), nothing probed,
+    // then one archive of both objects.
+    let mut commands: Vec<&str> = run.commands.lines().collect();
     assert_eq!(commands.len(), 3, "{}", run.commands);
+    commands[..2].sort_by_key(|command| command.contains("narrow_2"));
     for (command, unit) in commands[..2].iter().zip(["narrow_1", "narrow_2"]) {
         assert!(command.contains(" -std=c++20 "), "{command}");
         assert!(command.contains(" -Og "), "{command}");

@@ -159,23 +159,32 @@ impl Input {
     /// Appends the record of a tree whose text was written to the arena
     /// from `start` on; an identifier written as `r#name` is recorded raw,
     /// without the prefix.
+    // The offset and length fit a u32 whenever the whole arena does, which
+    // `finish` checks before the buffer is used.
     fn text_record(&mut self, kind: u8, start: usize) {
-        let raw = kind == KIND_IDENT && self.text.as_bytes().get(start..start + 2) == Some(b"r#");
+        let text = self.text.as_bytes();
+        let raw = kind == KIND_IDENT
+            && text.len() > start + 2
+            && text[start] == b'r'
+            && text[start + 1] == b'#';
         let offset = if raw { start + 2 } else { start };
-        let len = self.text.len() - offset;
-        self.record(kind, u8::from(raw), to_u32(offset), to_u32(len));
+        let len = text.len() - offset;
+        self.record(kind, u8::from(raw), offset as u32, len as u32);
     }
 
     /// Writes one stream's records in pre-order.
     fn flatten(&mut self, stream: TokenStream) {
         let first = self.records.len();
-        let mut stack = vec![stream.into_iter()];
-        while let Some(top) = stack.last_mut() {
-            let Some(tree) = top.next() else {
-                stack.pop();
-                if !stack.is_empty() {
-                    self.record(KIND_GROUP_CLOSE, 0, 0, 0);
+        // The trees being read, and the groups' around them, innermost last.
+        let mut trees = stream.into_iter();
+        let mut outer = Vec::new();
+        loop {
+            let Some(tree) = trees.next() else {
+                match outer.pop() {
+                    Some(parent) => trees = parent,
+                    None => break,
                 }
+                self.record(KIND_GROUP_CLOSE, 0, 0, 0);
                 continue;
             };
             let start = self.text.len();
@@ -194,7 +203,7 @@ impl Input {
                 }
                 TokenTree::Group(group) => {
                     self.record(KIND_GROUP_OPEN, delimiter_code(group.delimiter()), 0, 0);
-                    stack.push(group.stream().into_iter());
+                    outer.push(std::mem::replace(&mut trees, group.stream().into_iter()));
                 }
             }
             self.trees.push(tree);
@@ -553,10 +562,11 @@ impl Reader<'_> {
     #[inline(always)]
     fn ident(&mut self, flag: u8, a: u32, b: u32, span: Span) -> Ident {
         let raw = flag == 1;
-        let slot = match self.made_at.get(a as usize) {
-            Some(&slot) => slot,
-            None => internal_error("output text reference out of bounds"),
-        };
+        // Indexed, not `get`: in the dev profile that is two calls fewer.
+        if a as usize >= self.made_at.len() {
+            internal_error("output text reference out of bounds");
+        }
+        let slot = self.made_at[a as usize];
         if slot != 0 {
             let (len, was_raw, ident) = &self.idents[slot as usize - 1];
             if *len == b && *was_raw == raw {

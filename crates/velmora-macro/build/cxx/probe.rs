@@ -17,6 +17,12 @@ pub fn require_cxx20(compiler: &Compiler, probe: &str, log: &str) {
     if passed {
         return;
     }
+    // The first line of the compiler's `--version`.
+    let (ran, version) = run(compiler, &[compiler.words, &["--version"]], log);
+    let version = match next_line(version, &mut 0) {
+        Some(line) if ran => line,
+        _ => "unknown (`--version` gave nothing)",
+    };
     let message = super::text();
     super::push_all(
         message,
@@ -26,24 +32,16 @@ pub fn require_cxx20(compiler: &Compiler, probe: &str, log: &str) {
             "` (from ",
             compiler.origin,
             ") rejects C++20 code with `-std=c++20`\n  version: ",
+            version,
+            "\n",
         ],
     );
-    // The first line of the compiler's `--version`.
-    let (ran, version) = run(compiler, &[compiler.words, &["--version"]], log);
-    match next_line(version, &mut 0) {
-        Some(line) if ran => message.push_str(line),
-        _ => message.push_str("unknown (`--version` gave nothing)"),
-    }
-    message.push_str("\n");
     if !compiler.user_flags.is_empty() {
-        message.push_str("  CXXFLAGS, after the build's flags:");
-        let mut i = 0;
-        while i < compiler.user_flags.len() {
-            message.push_str(" ");
-            message.push_str(compiler.user_flags[i]);
-            i += 1;
-        }
-        message.push_str("\n");
+        let flags = super::compiler::joined(&[compiler.user_flags]);
+        super::push_all(
+            message,
+            &["  CXXFLAGS, after the build's flags: ", flags, "\n"],
+        );
     }
     message.push_str("  its first diagnostics:\n");
     let (mut at, mut quoted) = (0, 0);
@@ -51,9 +49,7 @@ pub fn require_cxx20(compiler: &Compiler, probe: &str, log: &str) {
         if quoted == QUOTED_LINES {
             break;
         }
-        message.push_str("    ");
-        message.push_str(line);
-        message.push_str("\n");
+        super::push_all(message, &["    ", line, "\n"]);
         quoted += 1;
     }
     message.push_str(

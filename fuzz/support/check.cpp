@@ -168,6 +168,11 @@ void check_output_buffer(std::span<const uint8_t> b, const InputTrees& input) {
         require(a >= 1 && a <= input_trees && tree == 0 && part == 0 && resolution == 0,
                 "output input-tree reference");
         break;
+      case 6:
+        require(flag == 0 && tree == 0 && part == 0 && resolution == 0, "output text group span");
+        require(uint64_t{a} + len <= text, "output text reference outside the arena");
+        require(len > 0, "output text group without text");
+        break;
       default: fail("output record of an unknown kind");
     }
   }

@@ -177,6 +177,7 @@ std::string describe_output(const std::vector<uint8_t>& buf) {
         open.pop_back();
         break;
       case 5: out += "tree#" + std::to_string(a); break;
+      case 6: out += "text<" + text_at(a, b) + ">"; break;
       default: out += "<kind " + std::to_string(p[0]) + ">";
     }
     out += span_text(span);
@@ -486,6 +487,56 @@ TEST(Encode, GroupsCountTheirTreesAndEachTextIsWrittenOnce) {
   EXPECT_EQ(word(9, 8), 2u);
   EXPECT_EQ(get_u32(bytes.data() + 16), 3u);
   EXPECT_EQ(bytes.size(), 24u + 16u * 10u + 3u);
+}
+
+// A group of the core's own tokens, of 96 tokens or more, goes out as one
+// text group that spells it, each token followed by a space but a joint
+// punctuation character, its inner groups included. A group stays records
+// when it is smaller, has no delimiters, holds a token at a user's span, or
+// holds a joint character before a word (lexed, that character would be
+// alone): only a lifetime's `'` may be.
+TEST(Encode, ALargeGroupOfTheCoresOwnTokensGoesOutAsText) {
+  struct Case {
+    const char* name;
+    uint32_t words;  // after the ten rounds
+    Delimiter delimiter;
+    bool placed, joint_before_word;
+    bool text;
+  };
+  for (const Case& c : {
+           Case{"96 tokens", 4, Delimiter::Brace, false, false, true},
+           Case{"95 tokens", 3, Delimiter::Brace, false, false, false},
+           Case{"no delimiters", 4, Delimiter::None, false, false, false},
+           Case{"a placed token", 4, Delimiter::Brace, true, false, false},
+           Case{"joint before a word", 3, Delimiter::Brace, false, true, false},
+       }) {
+    Arena arena;
+    StreamBuilder s(arena);
+    s.ident("f");
+    s.open(c.delimiter);
+    // Nine tokens a round: with the delimiters, 92 tokens in ten rounds.
+    for (uint32_t k = 0; k < 10; ++k) {
+      s.ident("a", c.placed && k == 3 ? Span{2} : Span::call_site());
+      s.op("::");
+      s.ident("r#b");
+      s.literal("1");
+      s.punct('\'', Spacing::Joint);
+      s.ident("c");
+      s.open(Delimiter::Parenthesis);
+      s.close();
+    }
+    if (c.joint_before_word) s.punct('#', Spacing::Joint);
+    for (uint32_t k = 0; k < c.words; ++k) s.ident("d");
+    s.close();
+    const std::string out = describe_output(encoded(s));
+    if (!c.text) {
+      EXPECT_EQ(out.find("text<"), std::string::npos) << c.name << ": " << out;
+      continue;
+    }
+    std::string spelled = "{ ";
+    for (uint32_t k = 0; k < 10; ++k) spelled += "a :: r#b 1 'c ( ) ";
+    EXPECT_EQ(out, "f text<" + spelled + "d d d d } >") << c.name;
+  }
 }
 
 TEST(Encode, EmptyStreamIsAHeaderOnly) {

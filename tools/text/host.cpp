@@ -228,7 +228,8 @@ HostOutput read_output(const uint8_t* data, size_t size,
                                                       : at->span();
       span = span.is_located() ? Span::located_at(own) : own;
     }
-    if ((kind == VELMORA_RECORD_IDENT || kind == VELMORA_RECORD_LITERAL) &&
+    if ((kind == VELMORA_RECORD_IDENT || kind == VELMORA_RECORD_LITERAL ||
+         kind == VELMORA_RECORD_TEXT_GROUP) &&
         size_t{a} + b > text_len)
       return failed("text out of bounds: record " + std::to_string(r));
     TokenStream& out = open.back().tokens;
@@ -254,6 +255,15 @@ HostOutput read_output(const uint8_t* data, size_t size,
         if (!tree(a)) return failed("an input-tree record names no tree: " + std::to_string(a));
         out.push_back(*tree(a));
         break;
+      case VELMORA_RECORD_TEXT_GROUP: {
+        // Lexed as the compiler lexes a text handed to it: every token at
+        // the call site.
+        Result<LexedSource> lexed = lex(std::string_view(text + a, b), LexMode::Template);
+        if (!lexed || lexed->tokens.size() != 1 || !lexed->tokens[0].group())
+          return failed("a text group is not one group: record " + std::to_string(r));
+        out.push_back(lexed->tokens[0]);
+        break;
+      }
       default: return failed("unknown record kind " + std::to_string(kind));
     }
   }

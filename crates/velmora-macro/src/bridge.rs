@@ -4,7 +4,8 @@
 //! `core/abi/codec.h`; every input tree is kept, in pre-order from index 1,
 //! so that the core's output can refer to it (an "input tree" record is
 //! answered with a clone of the compiler's own tree, a span reference with
-//! that tree's span). The output buffer is rebuilt once into a stream. Both
+//! that tree's span, and a text group with the compiler's own lexing of
+//! its text). The output buffer is rebuilt once into a stream. Both
 //! walks keep an explicit stack, so nesting depth costs no native stack.
 
 use std::fmt::Write as _;
@@ -47,6 +48,7 @@ const KIND_LITERAL: u8 = 2;
 const KIND_GROUP_OPEN: u8 = 3;
 const KIND_GROUP_CLOSE: u8 = 4;
 const KIND_INPUT_TREE: u8 = 5;
+const KIND_TEXT_GROUP: u8 = 6;
 
 /// The macro identifiers of `core/abi/velmora_core.h`, which states the
 /// ABI; the constants above and this enum mirror it (see the test below).
@@ -381,6 +383,21 @@ fn literal(source: &str) -> Literal {
     })
 }
 
+/// The one group that `source`, a text group of the output, spells: lexed
+/// by the compiler in one call, every token at the call site.
+fn text_group(source: &str) -> TokenTree {
+    let mut trees = match source.parse::<TokenStream>() {
+        Ok(stream) => stream.into_iter(),
+        Err(_) => internal_error(&format!("the core's text group `{source}` does not lex")),
+    };
+    match (trees.next(), trees.next()) {
+        (Some(group @ TokenTree::Group(_)), None) => group,
+        _ => internal_error(&format!(
+            "the core's text group `{source}` is not one group"
+        )),
+    }
+}
+
 /// Rebuilds the core's output buffer as a stream, at the spans it names.
 fn rebuild(out: &[u8], trees: &[TokenTree]) -> TokenStream {
     if out.len() < HEADER_LEN + 4
@@ -552,6 +569,7 @@ impl Reader<'_> {
                 };
                 t.clone()
             }
+            KIND_TEXT_GROUP => text_group(self.text_at(a, b)),
             _ => internal_error(&format!("output record of the unknown kind {kind}")),
         })
     }
@@ -640,7 +658,7 @@ mod tests {
 
     #[test]
     fn the_abi_constants_mirror_the_c_header() {
-        let ours: [(&str, u64); 20] = [
+        let ours: [(&str, u64); 21] = [
             ("VELMORA_BUFFER_MAGIC", MAGIC.into()),
             ("VELMORA_BUFFER_VERSION", VERSION.into()),
             ("VELMORA_BUFFER_HEADER_SIZE", HEADER_LEN as u64),
@@ -651,6 +669,7 @@ mod tests {
             ("VELMORA_RECORD_GROUP_OPEN", KIND_GROUP_OPEN.into()),
             ("VELMORA_RECORD_GROUP_CLOSE", KIND_GROUP_CLOSE.into()),
             ("VELMORA_RECORD_INPUT_TREE", KIND_INPUT_TREE.into()),
+            ("VELMORA_RECORD_TEXT_GROUP", KIND_TEXT_GROUP.into()),
             ("VELMORA_OK", STATUS_OK as u64),
             ("VELMORA_FAULT", STATUS_FAULT as u64),
             ("VELMORA_SPAN_TREE", SPAN_TREE.into()),

@@ -334,6 +334,93 @@ class TextTable {
   uint32_t count_ = 0;
 };
 
+// The fewest tokens a group of the core's own holds, its delimiters
+// included, for it to go out as text: below it, the compiler's one call to
+// lex a text costs more than taking the trees one by one.
+constexpr uint32_t kMinTextGroup = 96;
+
+// A group of the output that goes out as text: `out[open, end)`.
+struct TextGroup {
+  uint32_t open, end;
+};
+
+// How deep the first pass follows groups to find those large enough to go
+// out as text; one nested deeper is found only as part of a group around it.
+constexpr uint32_t kTextGroupDepth = 64;
+
+// Whether `out[begin, end)`, a group, lexes from its text as the same
+// tokens: delimited and built at the call site, like every token in it, and
+// each joint punctuation character followed by another (or a lifetime's
+// `'` by its name).
+bool lexes_as_text(const StreamBuilder& out, uint32_t begin, uint32_t end) {
+  if (static_cast<Delimiter>(out[begin].flag) == Delimiter::None) return false;
+  for (uint32_t i = begin; i < end; ++i) {
+    const OutToken& t = out[i];
+    if (t.kind == OutKind::Input || !t.span.is_call_site()) return false;
+    if (t.kind == OutKind::Open && static_cast<Delimiter>(t.flag) == Delimiter::None) return false;
+    if (t.kind == OutKind::Punct && t.flag == uint8_t(Spacing::Joint)) {
+      const OutToken& next = out[i + 1];  // at most the group's close
+      if (next.kind != OutKind::Punct && !(t.ch == '\'' && next.kind == OutKind::Ident))
+        return false;
+    }
+  }
+  return true;
+}
+
+// Of the large groups `groups` (in the order they close), the ones that go
+// out as text, outermost first, in output order: a group inside one that
+// does is part of its text. Returns how many.
+uint32_t keep_text_groups(const StreamBuilder& out, TextGroup* groups, uint32_t count) {
+  // In output order: by where they open. A group closes after those inside
+  // it, so it moves back past those only, each at most kTextGroupDepth
+  // groups deep: the sort takes at most that many steps a group.
+  for (uint32_t i = 1; i < count; ++i)
+    for (uint32_t j = i; j > 0 && groups[j - 1].open > groups[j].open; --j) {
+      const TextGroup later = groups[j - 1];
+      groups[j - 1] = groups[j];
+      groups[j] = later;
+    }
+  uint32_t kept = 0, covered = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (groups[i].open < covered || !lexes_as_text(out, groups[i].open, groups[i].end)) continue;
+    groups[kept++] = groups[i];
+    covered = groups[i].end;
+  }
+  return kept;
+}
+
+// The text of the group `out[begin, end)`: every token followed by a space
+// but a joint punctuation character.
+void write_text_group(const StreamBuilder& out, uint32_t begin, uint32_t end, TextTable& table,
+                      char* closes) {
+  uint32_t depth = 0;
+  for (uint32_t i = begin; i < end; ++i) {
+    const OutToken& t = out[i];
+    switch (t.kind) {
+      case OutKind::Ident:
+        if (t.flag == 1) table.add("r#");
+        table.add(t.text);
+        break;
+      case OutKind::Literal: table.add(t.text); break;
+      case OutKind::Punct:
+        table.add({&t.ch, 1});
+        if (t.flag == uint8_t(Spacing::Joint)) continue;
+        break;
+      case OutKind::Open: {
+        const Delimiter d = static_cast<Delimiter>(t.flag);
+        table.add(d == Delimiter::Parenthesis ? Text("(")
+                  : d == Delimiter::Brace     ? Text("{")
+                                              : Text("["));
+        closes[depth++] = d == Delimiter::Parenthesis ? ')' : d == Delimiter::Brace ? '}' : ']';
+        break;
+      }
+      case OutKind::Close: table.add({&closes[--depth], 1}); break;
+      case OutKind::Input: internal_fault("an input tree in a text group");
+    }
+    table.add(" ");
+  }
+}
+
 }  // namespace
 
 Decoded decode(const uint8_t* buffer, size_t size, Arena& arena) {
@@ -341,10 +428,17 @@ Decoded decode(const uint8_t* buffer, size_t size, Arena& arena) {
 }
 
 uint8_t* encode(const StreamBuilder& out, size_t* size) {
-  // First pass: what the text may take at most, how deep the groups nest
-  // and a check that they balance.
+  // Scratch memory of its own: encoding leaves the builder's arena as it was.
+  Arena arena;
+  // First pass: what the text may take at most, how deep the groups nest,
+  // a check that they balance, and the groups large enough to go out as
+  // text, in the order they close.
   size_t text_bound = 0;
   uint32_t depth = 0, deepest = 0;
+  uint32_t opens[kTextGroupDepth];
+  // (Groups nest, so as many as one per two tokens may be large.)
+  TextGroup* groups = arena.allocate_array<TextGroup>(out.size() / 2 + 1);
+  uint32_t group_count = 0;
   for (uint32_t i = 0; i < out.size(); ++i) {
     const OutToken& t = out[i];
     if (t.kind == OutKind::Ident || t.kind == OutKind::Literal) {
@@ -354,14 +448,24 @@ uint8_t* encode(const StreamBuilder& out, size_t* size) {
       internal_fault("punctuation token with a character that is not punctuation");
     } else if (t.kind == OutKind::Open) {
       if (++depth > deepest) deepest = depth;
+      if (depth <= kTextGroupDepth) opens[depth - 1] = i;
     } else if (t.kind == OutKind::Close) {
       if (depth == 0) internal_fault("output closes a group it did not open");
+      if (depth <= kTextGroupDepth && i + 1 - opens[depth - 1] >= kMinTextGroup)
+        groups[group_count++] = {opens[depth - 1], i + 1};
       --depth;
     }
   }
   if (depth != 0) internal_fault("output leaves a group open");
+  group_count = keep_text_groups(out, groups, group_count);
 
-  const size_t records = out.size();
+  // Each text group is one record, and its text takes at most each token's
+  // text, an `r#`, a character and a space.
+  size_t records = out.size();
+  for (uint32_t g = 0; g < group_count; ++g) {
+    records -= groups[g].end - groups[g].open - 1;
+    text_bound += 4 * size_t{groups[g].end - groups[g].open};
+  }
   const size_t text_start = VELMORA_BUFFER_HEADER_SIZE + 4 + VELMORA_BUFFER_RECORD_SIZE * records;
   // One spare byte: malloc(0) may return null. Freed again if the arena
   // runs out of memory before the buffer is handed over.
@@ -372,9 +476,9 @@ uint8_t* encode(const StreamBuilder& out, size_t* size) {
   uint8_t* const buffer = owned.bytes;
   if (!buffer) return nullptr;
 
-  // Scratch memory of its own: encoding leaves the builder's arena as it was.
-  Arena arena;
   TextTable table(arena, buffer + text_start);
+  char* closes = arena.allocate_array<char>(deepest + 1);
+  uint32_t next_group = 0;
   // The open groups, innermost last: where each one's record is and how
   // many trees it holds so far.
   struct Open {
@@ -403,6 +507,14 @@ uint8_t* encode(const StreamBuilder& out, size_t* size) {
                      0);
         break;
       case OutKind::Open:
+        if (next_group < group_count && groups[next_group].open == i) {
+          const uint32_t at = table.size(), end = groups[next_group++].end;
+          write_text_group(out, i, end, table, closes);
+          write_record(record, VELMORA_RECORD_TEXT_GROUP, 0, Span::call_site(), at,
+                       table.size() - at);
+          i = end - 1;
+          break;
+        }
         write_record(record, VELMORA_RECORD_GROUP_OPEN, t.flag, t.span, 0, 0);
         open[++depth] = {record, 0};
         break;

@@ -12,7 +12,7 @@
 //   u32 stream_records[stream_count]  records of each stream, in order
 //   record[record_count], 16 bytes each:
 //     u8  kind        0 ident, 1 punct, 2 literal, 3 group open, 4 group close,
-//                     5 input tree (output only)
+//                     5 input tree, 6 text group (both output only)
 //     u8  flag        ident: 1 raw (text without `r#`); punct: 1 joint;
 //                     group open: delimiter 0 ( ) 1 { } 2 [ ] 3 none
 //     u8  span_part   output only: 0 whole, 1 open delimiter, 2 close delimiter
@@ -20,11 +20,11 @@
 //                     names (VelmoraSpanResolution of velmora_core.h): 0 as
 //                     tree k, 1 as the call site, located at tree k
 //     u32 span_tree   output only: 0 call site, k: the span of input tree k
-//     u32 a           ident/literal: text offset; punct: the character (ASCII);
-//                     input tree: its index k; group open: the number of
-//                     trees directly inside (the output gives it, an input
-//                     may leave it 0)
-//     u32 b           ident/literal: text length
+//     u32 a           ident/literal/text group: text offset; punct: the
+//                     character (ASCII); input tree: its index k; group
+//                     open: the number of trees directly inside (the output
+//                     gives it, an input may leave it 0)
+//     u32 b           ident/literal/text group: text length
 //   u8 text[text_len] UTF-8; in the output each distinct identifier is
 //                     written once, and every record of it points there
 //
@@ -34,6 +34,12 @@
 // tree back (with its spans, and for a group its whole contents), and a span
 // reference resolves to that tree's span (or, with resolution 1, to the call
 // site's span located at it).
+//
+// A text group is one delimited group of the output, all of whose tokens
+// the core built at the call site, given as Rust source text: lexed, the
+// text is that group, each punctuation character joint exactly when its
+// record would be. The core writes a large group so, since the compiler
+// lexes a text in one call where it takes trees one by one.
 //
 // Decoding makes one array of token trees for the whole buffer (token/
 // token.h), whose texts point into the buffer itself: nothing is copied.

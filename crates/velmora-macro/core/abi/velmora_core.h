@@ -50,6 +50,7 @@ enum VelmoraRecordKind {
   VELMORA_RECORD_GROUP_OPEN = 3,
   VELMORA_RECORD_GROUP_CLOSE = 4,
   VELMORA_RECORD_INPUT_TREE = 5, /* output only */
+  VELMORA_RECORD_TEXT_GROUP = 6, /* output only */
 };
 
 typedef struct VelmoraBuffer {

@@ -372,8 +372,9 @@ bool lexes_as_text(const StreamBuilder& out, uint32_t begin, uint32_t end) {
 // does is part of its text. Returns how many.
 uint32_t keep_text_groups(const StreamBuilder& out, TextGroup* groups, uint32_t count) {
   // In output order: by where they open. A group closes after those inside
-  // it, so it moves back past those only, each at most kTextGroupDepth
-  // groups deep: the sort takes at most that many steps a group.
+  // it, so it moves back past those only; every step passes a group inside
+  // another, and a group is inside at most kTextGroupDepth of them, so the
+  // sort takes at most that many steps a group in all.
   for (uint32_t i = 1; i < count; ++i)
     for (uint32_t j = i; j > 0 && groups[j - 1].open > groups[j].open; --j) {
       const TextGroup later = groups[j - 1];

@@ -353,7 +353,6 @@ constexpr uint32_t kTextGroupDepth = 64;
 // each joint punctuation character followed by another (or a lifetime's
 // `'` by its name).
 bool lexes_as_text(const StreamBuilder& out, uint32_t begin, uint32_t end) {
-  if (static_cast<Delimiter>(out[begin].flag) == Delimiter::None) return false;
   for (uint32_t i = begin; i < end; ++i) {
     const OutToken& t = out[i];
     if (t.kind == OutKind::Input || !t.span.is_call_site()) return false;
@@ -407,14 +406,12 @@ void write_text_group(const StreamBuilder& out, uint32_t begin, uint32_t end, Te
         table.add({&t.ch, 1});
         if (t.flag == uint8_t(Spacing::Joint)) continue;
         break;
-      case OutKind::Open: {
-        const Delimiter d = static_cast<Delimiter>(t.flag);
-        table.add(d == Delimiter::Parenthesis ? Text("(")
-                  : d == Delimiter::Brace     ? Text("{")
-                                              : Text("["));
-        closes[depth++] = d == Delimiter::Parenthesis ? ')' : d == Delimiter::Brace ? '}' : ']';
+      case OutKind::Open:
+        // Parenthesis, Brace, Bracket: a text group has no none-delimited
+        // group in it.
+        table.add({&"({["[t.flag], 1});
+        closes[depth++] = ")}]"[t.flag];
         break;
-      }
       case OutKind::Close: table.add({&closes[--depth], 1}); break;
       case OutKind::Input: internal_fault("an input tree in a text group");
     }

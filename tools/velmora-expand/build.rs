@@ -14,7 +14,14 @@ mod sources;
 const MACRO_CRATE: &str = "../../crates/velmora-macro";
 
 fn main() {
-    let units = cxx::units::core_units(MACRO_CRATE, cxx::schedule::jobs());
+    let mut units = Vec::new();
+    for unit in cxx::units::core_units(cxx::schedule::jobs()) {
+        units.push(cxx::units::Unit {
+            source: format!("{MACRO_CRATE}/{}", unit.source).leak(),
+            object: unit.object,
+            cold: unit.cold,
+        });
+    }
     // The text side, as the core's own lexer and printer once were: cold.
     for source in sources::cpp_files("../text", false) {
         let object = format!("text-{}", file_stem(&source));
@@ -36,7 +43,7 @@ fn main() {
         name: "velmora_expand_tool",
         // `tools`, for the text side's `text/…` headers.
         include_dirs: &["../../crates/velmora-macro/core", ".."],
-        units,
+        units: &units,
         probe: "../../crates/velmora-macro/build/cxx/cxx20_probe.cpp",
     });
 }

@@ -347,7 +347,7 @@ fn every_core_source_is_in_one_unit_file_of_each_layout() {
     let previous = std::env::current_dir().unwrap();
     std::env::set_current_dir(dir).unwrap();
     for (jobs, want) in [(1, narrow), (2, narrow), (3, narrow), (4, wide), (15, wide)] {
-        let units = cxx::units::core_units(".", jobs);
+        let units = cxx::units::core_units(jobs);
         let names: Vec<&str> = units.iter().map(|u| u.source).collect();
         assert_eq!(names, want, "{jobs} jobs");
         assert!(units.iter().all(|u| !u.cold), "{jobs} jobs");

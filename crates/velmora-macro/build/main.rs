@@ -5,11 +5,10 @@
 mod cxx;
 
 fn main() {
-    let core_units = cxx::units::core_units(".", cxx::schedule::jobs());
     cxx::build(&cxx::Library {
         name: "velmora_core",
         include_dirs: &["core"],
-        units: core_units,
+        units: cxx::units::core_units(cxx::schedule::jobs()),
         probe: "build/cxx/cxx20_probe.cpp",
     });
 }

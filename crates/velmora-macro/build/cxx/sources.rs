@@ -8,18 +8,18 @@
 
 use crate::cxx::fail_on;
 #[cfg(test)]
-use crate::cxx::units::units_of;
+use crate::cxx::units::Unit;
 
 /// Whether every source under `core/` is in exactly one unit of `layout`,
 /// and every file the units include is such a source: the problems found,
 /// one per line, or nothing. The tests check both layouts; a user's build
 /// does not read the unit files twice.
 #[cfg(test)]
-pub fn layout_problems(crate_dir: &str, layout: &[(&str, bool)]) -> String {
+pub fn layout_problems(crate_dir: &str, layout: &[Unit]) -> String {
     let core = normal(&format!("{crate_dir}/core"));
     let mut included = Vec::new();
-    for unit in units_of(crate_dir, layout) {
-        includes(unit.source, &mut included);
+    for unit in layout {
+        includes(&format!("{crate_dir}/{}", unit.source), &mut included);
     }
     let sources = cpp_files(&core, true);
     let mut problems = String::new();

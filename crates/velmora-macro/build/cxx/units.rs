@@ -10,8 +10,6 @@
 //!
 //! Paths are `/`-separated strings relative to the package folder.
 
-use super::cat;
-
 pub struct Unit {
     /// The file the compiler reads.
     pub source: &'static str,
@@ -22,52 +20,40 @@ pub struct Unit {
 }
 
 /// The core's unit files for a build that runs up to `jobs` compilers at
-/// once, and whether each is cold. The sources are spread over the units by
-/// their measured compile time, so that the units take about as long as
-/// each other: two for up to three compilers, six for four or more. The
-/// core includes no standard header but a few small C ones, so a unit costs
-/// little more than its own lines: more units cost almost no more CPU, and
-/// the wall time of the C++ is that of the longest unit.
-pub fn core_units(crate_dir: &str, jobs: usize) -> &'static mut Vec<Unit> {
+/// once, relative to the velmora-macro package folder. The sources are
+/// spread over the units by their measured compile time, so that the units
+/// take about as long as each other: two for up to three compilers, six for
+/// four or more. The core includes no standard header but a few small C
+/// ones, so a unit costs little more than its own lines: more units cost
+/// almost no more CPU, and the wall time of the C++ is that of the longest
+/// unit. (Written out whole, not put together from their names: the macro's
+/// build script then has no list to make.)
+pub fn core_units(jobs: usize) -> &'static [Unit] {
     if jobs >= 4 {
-        units_of(crate_dir, &WIDE_UNITS)
+        &WIDE_UNITS
     } else {
-        units_of(crate_dir, &NARROW_UNITS)
+        &NARROW_UNITS
     }
 }
 
-pub const NARROW_UNITS: [(&str, bool); 2] = [("narrow_1", false), ("narrow_2", false)];
-pub const WIDE_UNITS: [(&str, bool); 6] = [
-    ("wide_1", false),
-    ("wide_2", false),
-    ("wide_3", false),
-    ("wide_4", false),
-    ("wide_5", false),
-    ("wide_6", false),
+pub const NARROW_UNITS: [Unit; 2] = [
+    hot("units/narrow_1.cpp", "core-narrow_1"),
+    hot("units/narrow_2.cpp", "core-narrow_2"),
+];
+pub const WIDE_UNITS: [Unit; 6] = [
+    hot("units/wide_1.cpp", "core-wide_1"),
+    hot("units/wide_2.cpp", "core-wide_2"),
+    hot("units/wide_3.cpp", "core-wide_3"),
+    hot("units/wide_4.cpp", "core-wide_4"),
+    hot("units/wide_5.cpp", "core-wide_5"),
+    hot("units/wide_6.cpp", "core-wide_6"),
 ];
 
-/// The units named in `layout`, for the velmora-macro package folder
-/// `crate_dir` (`.`, or a path in normal form from another package).
-pub fn units_of(crate_dir: &str, layout: &[(&str, bool)]) -> &'static mut Vec<Unit> {
-    let prefix = if crate_dir == "." {
-        ""
-    } else {
-        cat(&[crate_dir, "/"])
-    };
-    let core = cat(&[prefix, "core"]);
-    if !std::path::Path::new(core).is_dir() {
-        super::fail(&["the C++ core is missing: no folder ", core]);
+/// A unit of code that is optimised as the profile asks.
+const fn hot(source: &'static str, object: &'static str) -> Unit {
+    Unit {
+        source,
+        object,
+        cold: false,
     }
-    let units = super::leak_box(Vec::new());
-    let mut i = 0;
-    while i < layout.len() {
-        let (name, cold) = layout[i];
-        i += 1;
-        units.push(Unit {
-            source: cat(&[prefix, "units/", name, ".cpp"]),
-            object: cat(&["core-", name]),
-            cold,
-        });
-    }
-    units
 }

@@ -29,8 +29,8 @@ struct Running {
     child: ManuallyDrop<Child>,
     /// The unit's source.
     source: &'static str,
-    /// The object, without `.o`.
-    stem: &'static str,
+    /// Where the compiler's output goes.
+    log: &'static str,
     command: &'static str,
 }
 
@@ -91,7 +91,7 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Object
             if !free {
                 break;
             }
-            running.push(start(compiler, &units[next], obj_dir));
+            running.push(start(compiler, &units[next], objects.paths[next], obj_dir));
             next += 1;
         }
         if running.is_empty() {
@@ -102,18 +102,18 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Object
     objects
 }
 
-fn start(compiler: &Compiler, unit: &Unit, obj_dir: &str) -> Running {
-    let stem = cat(&[obj_dir, "/", unit.object]);
-    let object = cat(&[stem, ".o"]);
+/// Starts the compiler of `unit`, which writes `object`.
+fn start(compiler: &Compiler, unit: &Unit, object: &str, obj_dir: &str) -> Running {
+    let log = cat(&[obj_dir, "/", unit.object, ".log"]);
     let words: &[&[&str]] = &[
         compiler.unit_command(unit),
         &["-c", unit.source, "-o", object],
     ];
-    let child = compiler.spawn(super::process(words), cat(&[stem, ".log"]), "");
+    let child = compiler.spawn(super::process(words), log, "");
     Running {
         child,
         source: unit.source,
-        stem,
+        log,
         command: super::compiler::joined(words),
     }
 }
@@ -121,7 +121,7 @@ fn start(compiler: &Compiler, unit: &Unit, obj_dir: &str) -> Running {
 /// Records the diagnostics of a compiler that ended, as warnings or as the
 /// failure.
 fn finish(done: &Running, success: bool, objects: &mut Objects) {
-    let log = super::read(cat(&[done.stem, ".log"]));
+    let log = super::read(done.log);
     if !success {
         super::push_all(
             objects.failures,

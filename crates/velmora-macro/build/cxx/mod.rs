@@ -27,15 +27,16 @@
 //! a process, and no `?` (each use instantiates the `Try` machinery for its
 //! type).
 
-// `?`, the `Option`/`Result` helpers and range tests instantiate generic
-// code for each type they are used on, and `String::push` brings in the
-// char encoder; the matches, comparisons and `push_str` they would replace
-// do not.
+// `?`, the `Option`/`Result` helpers (`is_some` too) and range tests
+// instantiate generic code for each type they are used on, and
+// `String::push` brings in the char encoder; the matches, comparisons and
+// `push_str` they would replace do not.
 #![allow(
     clippy::question_mark,
     clippy::manual_ok_err,
     clippy::manual_unwrap_or_default,
     clippy::manual_range_contains,
+    clippy::redundant_pattern_matching,
     clippy::single_char_add_str
 )]
 

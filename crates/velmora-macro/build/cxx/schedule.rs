@@ -34,6 +34,9 @@ struct Running {
     command: &'static str,
 }
 
+/// The most compilers run at once.
+const SLOTS: usize = 64;
+
 /// How often running compilers are checked for having ended.
 const POLL: Duration = Duration::from_millis(5);
 
@@ -60,41 +63,52 @@ pub fn compile_all(compiler: &Compiler, units: &[Unit], obj_dir: &str) -> Object
         None => None,
     };
     let jobs = jobs();
-    let running: &mut Vec<Running> = super::leak_box(Vec::new());
+    // The compilers running, in no order: `busy` of the slots hold one.
+    let mut slots: [Option<Running>; SLOTS] = [const { None }; SLOTS];
+    let mut busy: usize = 0;
     // The next unit to start.
     let mut next = 0;
     loop {
         let mut i = 0;
-        while i < running.len() {
-            match running[i].child.try_wait() {
-                Ok(Some(status)) => {
-                    let done = running.swap_remove(i);
-                    finish(&done, status.success(), &mut objects);
+        while i < SLOTS {
+            if let Some(running) = &mut slots[i] {
+                match running.child.try_wait() {
+                    Ok(Some(status)) => {
+                        finish(running, status.success(), &mut objects);
+                        slots[i] = None;
+                        busy -= 1;
+                    }
+                    Ok(None) => {}
+                    Err(e) => super::fail_io(&["a compiler process was lost: "], e),
                 }
-                Ok(None) => i += 1,
-                Err(e) => super::fail_io(&["a compiler process was lost: "], e),
             }
+            i += 1;
         }
         // The implicit token covers one compiler; hold no more than the rest.
         if let Some(jobserver) = &mut jobserver {
-            while jobserver.held() > running.len().saturating_sub(1) {
+            while jobserver.held() > busy.saturating_sub(1) {
                 jobserver.release();
             }
         }
         // After a failure no new unit starts: the error is shown as soon as
         // the running ones end.
-        while next < units.len() && objects.failures.is_empty() {
+        while next < units.len() && busy < SLOTS && objects.failures.is_empty() {
             let free = match &mut jobserver {
-                Some(jobserver) => running.len() <= jobserver.held() || jobserver.try_acquire(),
-                None => running.len() < jobs,
+                Some(jobserver) => busy <= jobserver.held() || jobserver.try_acquire(),
+                None => busy < jobs,
             };
             if !free {
                 break;
             }
-            running.push(start(compiler, &units[next], objects.paths[next], obj_dir));
+            let mut slot = 0;
+            while matches!(slots[slot], Some(_)) {
+                slot += 1;
+            }
+            slots[slot] = Some(start(compiler, &units[next], objects.paths[next], obj_dir));
+            busy += 1;
             next += 1;
         }
-        if running.is_empty() {
+        if busy == 0 {
             break;
         }
         std::thread::sleep(POLL);

@@ -275,6 +275,10 @@ class TextTable {
     return offset;
   }
   uint32_t size() const { return checked_u32(size_); }
+  // The end of the text, for a run written there in place, and the text
+  // taken to end where that run does.
+  uint8_t* end() const { return text_ + size_; }
+  void end_at(const uint8_t* end) { size_ = static_cast<size_t>(end - text_); }
 
  private:
   struct Slot {
@@ -348,20 +352,16 @@ struct TextGroup {
 // out as text; one nested deeper is found only as part of a group around it.
 constexpr uint32_t kTextGroupDepth = 64;
 
-// Whether `out[begin, end)`, a group, lexes from its text as the same
-// tokens: delimited and built at the call site, like every token in it, and
-// each joint punctuation character followed by another (or a lifetime's
-// `'` by its name).
-bool lexes_as_text(const StreamBuilder& out, uint32_t begin, uint32_t end) {
-  for (uint32_t i = begin; i < end; ++i) {
-    const OutToken& t = out[i];
-    if (t.kind == OutKind::Input || !t.span.is_call_site()) return false;
-    if (t.kind == OutKind::Open && static_cast<Delimiter>(t.flag) == Delimiter::None) return false;
-    if (t.kind == OutKind::Punct && t.flag == uint8_t(Spacing::Joint)) {
-      const OutToken& next = out[i + 1];  // at most the group's close
-      if (next.kind != OutKind::Punct && !(t.ch == '\'' && next.kind == OutKind::Ident))
-        return false;
-    }
+// Whether token `i` of a group lexes from its text as itself: built at the
+// call site, a delimited group's delimiter, or a joint punctuation
+// character followed by another (or a lifetime's `'` by its name).
+VM_INLINE bool spells_as_text(const StreamBuilder& out, uint32_t i) {
+  const OutToken& t = out[i];
+  if (t.kind == OutKind::Input || !t.span.is_call_site()) return false;
+  if (t.kind == OutKind::Open) return static_cast<Delimiter>(t.flag) != Delimiter::None;
+  if (t.kind == OutKind::Punct && t.flag == uint8_t(Spacing::Joint)) {
+    const OutToken& next = out[i + 1];  // at most the group's close
+    return next.kind == OutKind::Punct || (t.ch == '\'' && next.kind == OutKind::Ident);
   }
   return true;
 }
@@ -380,43 +380,67 @@ uint32_t keep_text_groups(const StreamBuilder& out, TextGroup* groups, uint32_t 
       groups[j - 1] = groups[j];
       groups[j] = later;
     }
-  uint32_t kept = 0, covered = 0;
+  // The tokens looked at so far, from the open of the group that started
+  // the run up to `to`, spell as text, and `out[to]` does not when `bad`: a
+  // group inside one already looked at is decided without looking at its
+  // tokens again, so each token is looked at once at most.
+  uint32_t kept = 0, covered = 0, to = 0;
+  bool bad = false;
   for (uint32_t i = 0; i < count; ++i) {
-    if (groups[i].open < covered || !lexes_as_text(out, groups[i].open, groups[i].end)) continue;
-    groups[kept++] = groups[i];
-    covered = groups[i].end;
+    const TextGroup g = groups[i];
+    if (g.open < covered) continue;
+    if (g.open > to) {
+      to = g.open;
+      bad = false;
+    }
+    while (!bad && to < g.end) {
+      if (spells_as_text(out, to))
+        ++to;
+      else
+        bad = true;
+    }
+    if (to < g.end) continue;
+    groups[kept++] = g;
+    covered = g.end;
   }
   return kept;
 }
 
-// The text of the group `out[begin, end)`: every token followed by a space
-// but a joint punctuation character.
-void write_text_group(const StreamBuilder& out, uint32_t begin, uint32_t end, TextTable& table,
-                      char* closes) {
+// The text of the group `out[begin, end)`, written at `p`: every token
+// followed by a space but a joint punctuation character. Returns where it
+// ends.
+uint8_t* write_text_group(const StreamBuilder& out, uint32_t begin, uint32_t end, uint8_t* p,
+                          char* closes) {
   uint32_t depth = 0;
   for (uint32_t i = begin; i < end; ++i) {
     const OutToken& t = out[i];
     switch (t.kind) {
       case OutKind::Ident:
-        if (t.flag == 1) table.add("r#");
-        table.add(t.text);
+        if (t.flag == 1) {
+          *p++ = 'r';
+          *p++ = '#';
+        }
+        [[fallthrough]];
+      case OutKind::Literal:
+        __builtin_memcpy(p, t.text.data, t.text.size);
+        p += t.text.size;
         break;
-      case OutKind::Literal: table.add(t.text); break;
       case OutKind::Punct:
-        table.add({&t.ch, 1});
+        *p++ = static_cast<uint8_t>(t.ch);
         if (t.flag == uint8_t(Spacing::Joint)) continue;
         break;
       case OutKind::Open:
         // Parenthesis, Brace, Bracket: a text group has no none-delimited
         // group in it.
-        table.add({&"({["[t.flag], 1});
+        *p++ = static_cast<uint8_t>("({["[t.flag]);
         closes[depth++] = ")}]"[t.flag];
         break;
-      case OutKind::Close: table.add({&closes[--depth], 1}); break;
+      case OutKind::Close: *p++ = static_cast<uint8_t>(closes[--depth]); break;
       case OutKind::Input: internal_fault("an input tree in a text group");
     }
-    table.add(" ");
+    *p++ = ' ';
   }
+  return p;
 }
 
 }  // namespace
@@ -507,7 +531,7 @@ uint8_t* encode(const StreamBuilder& out, size_t* size) {
       case OutKind::Open:
         if (next_group < group_count && groups[next_group].open == i) {
           const uint32_t at = table.size(), end = groups[next_group++].end;
-          write_text_group(out, i, end, table, closes);
+          table.end_at(write_text_group(out, i, end, table.end(), closes));
           write_record(record, VELMORA_RECORD_TEXT_GROUP, 0, Span::call_site(), at,
                        table.size() - at);
           i = end - 1;

@@ -539,6 +539,40 @@ TEST(Encode, ALargeGroupOfTheCoresOwnTokensGoesOutAsText) {
   }
 }
 
+// A group that a placed token keeps in records may hold large groups that
+// still go out as text: before that token, after it, and one level deeper
+// inside a group that stops at a later one.
+TEST(Encode, LargeGroupsInsideOneThatStaysRecordsStillGoOutAsText) {
+  Arena arena;
+  StreamBuilder s(arena);
+  const auto large = [&s] {
+    s.open(Delimiter::Brace);
+    for (int k = 0; k < 94; ++k) s.ident("x");
+    s.close();
+  };
+  s.open(Delimiter::Bracket);
+  large();
+  s.ident("p", Span{2});
+  large();
+  s.open(Delimiter::Parenthesis);
+  large();
+  s.ident("q", Span{3});
+  s.close();
+  s.close();
+
+  const auto described = [](Text name, Span span) {
+    Arena a;
+    StreamBuilder one(a);
+    one.ident(name, span);
+    return describe_output(encoded(one));
+  };
+  std::string text = "text<{ ";
+  for (int k = 0; k < 94; ++k) text += "x ";
+  text += "} >";
+  EXPECT_EQ(describe_output(encoded(s)), "[ " + text + " " + described("p", Span{2}) + " " + text +
+                                             " ( " + text + " " + described("q", Span{3}) + " ) ]");
+}
+
 TEST(Encode, EmptyStreamIsAHeaderOnly) {
   Arena arena;
   const StreamBuilder empty(arena);

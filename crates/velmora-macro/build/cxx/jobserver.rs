@@ -25,7 +25,7 @@ pub struct Jobserver {
 
 /// The most tokens held at once; past it, compilers wait for one of their
 /// own to end.
-const MOST_HELD: usize = 64;
+pub const MOST_HELD: usize = 64;
 
 impl Jobserver {
     /// The jobserver that `makeflags` names, if it is one this platform can

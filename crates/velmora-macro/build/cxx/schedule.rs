@@ -34,8 +34,9 @@ struct Running {
     command: &'static str,
 }
 
-/// The most compilers run at once.
-const SLOTS: usize = 64;
+/// The most compilers run at once: one on the implicit token, one on each
+/// token the jobserver holds at most (the same bound without a jobserver).
+const SLOTS: usize = super::jobserver::MOST_HELD + 1;
 
 /// How often running compilers are checked for having ended.
 const POLL: Duration = Duration::from_millis(5);
